@@ -1,0 +1,56 @@
+#include "platform/machine.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/pc.h"
+
+namespace platform {
+namespace {
+
+struct Counter {
+  static void Handle(void* self) { ++static_cast<Counter*>(self)->count; }
+  int count = 0;
+};
+
+TEST(Machine, TimerTicksCallUserTickAtBiosRate) {
+  VirtualClock clock;
+  Pc pc(clock, {});
+  Counter ticks;
+  pc.machine.SetVector(Bios::kUserTickVector, Vector{&Counter::Handle, &ticks});
+  while (pc.machine.Now() < kSecond) pc.machine.WaitForInterrupt();
+  // 1193182 / 65536 = 18.2 ticks a second: the 18th tick falls at 0.98 s, the 19th after 1 s.
+  EXPECT_EQ(ticks.count, 19);
+  EXPECT_EQ(Pit8253::TickTime(1), 54'925'401);
+  EXPECT_EQ(Pit8253::TickTime(1'193'182), Nanos{65536} * kSecond);
+}
+
+TEST(Machine, MaskedLineWaitsUntilUnmaskedAndInterruptFlagHoldsIt) {
+  VirtualClock clock;
+  Pc pc(clock, {});
+  Counter serial;
+  pc.machine.SetVector(0x0C, Vector{&Counter::Handle, &serial});
+  pc.pic.SetLine(4, true);  // the BIOS leaves COM1's line masked
+  pc.machine.In(0x21);
+  EXPECT_EQ(serial.count, 0);
+
+  pc.machine.DisableInterrupts();
+  pc.machine.Out(Pic8259::kMaskPort, 0xA8);
+  EXPECT_EQ(serial.count, 0);  // the processor holds it off
+  pc.machine.EnableInterrupts();
+  EXPECT_EQ(serial.count, 1);  // taken at the flag change, once per edge
+  pc.machine.In(0x21);
+  EXPECT_EQ(serial.count, 1);
+}
+
+TEST(Machine, BusyWaitWithoutWaitForInterruptIsStopped) {
+  VirtualClock clock;
+  Pc pc(clock, {});
+  EXPECT_THROW(
+      {
+        for (;;) pc.machine.In(0x21);
+      },
+      BusyWaitStuck);
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,46 @@
+// The PC the program runs on: processor, interrupt controller, timer and
+// speaker, BIOS and DOS. The same PC runs in virtual time (tests, the
+// simulated board) and in wall-clock time (a real terminal).
+#pragma once
+
+#include <string_view>
+
+#include "platform/bios.h"
+#include "platform/clock.h"
+#include "platform/dos.h"
+#include "platform/machine.h"
+#include "platform/pic8259.h"
+#include "platform/pit8253.h"
+
+namespace platform {
+
+struct PcSettings {
+  bool monochrome = false;        // the BIOS reports mode 7
+  std::string_view command_tail;  // as DOS hands it to the program
+};
+
+class Pc {
+ public:
+  Pc(Clock& clock, const PcSettings& settings)
+      : machine(clock),
+        pic(machine),
+        pit(machine, pic),
+        bios(machine, settings.monochrome ? 7 : 3),
+        dos(machine, settings.command_tail) {}
+  Pc(const Pc&) = delete;
+  Pc& operator=(const Pc&) = delete;
+
+  Machine machine;
+  Pic8259 pic;
+  Pit8253 pit;
+  Bios bios;
+  Dos dos;
+};
+
+// The program that runs on the PC: it ends through Dos::Terminate.
+using ProgramEntry = void (*)(Pc& pc);
+
+// Runs the program to its end and returns its exit code.
+int RunProgram(Pc& pc, ProgramEntry entry);
+
+}  // namespace platform

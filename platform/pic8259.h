@@ -1,0 +1,46 @@
+// The 8259 programmable interrupt controller, as the BIOS leaves it set up:
+// lines 0-7 on vectors 8-15, edge triggered, fixed priority (line 0 highest).
+//
+// Ports: 0x20 command (only the non-specific end of interrupt, 0x20, is
+// modelled), 0x21 the interrupt mask register (a set bit masks its line).
+// Not modelled: initialisation words, specific EOI, rotation, polling, the
+// second controller.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/machine.h"
+
+namespace platform {
+
+class Pic8259 final : public PortDevice, public InterruptController {
+ public:
+  static constexpr uint16_t kCommandPort = 0x20;
+  static constexpr uint16_t kMaskPort = 0x21;
+  static constexpr uint8_t kVectorBase = 0x08;
+  static constexpr uint8_t kEndOfInterrupt = 0x20;
+
+  explicit Pic8259(Machine& machine);
+
+  // A device's interrupt line. A rising edge latches the request.
+  void SetLine(int line, bool level);
+
+  uint8_t In(uint16_t port) override;
+  void Out(uint16_t port, uint8_t value) override;
+  bool InterruptRequested() const override;
+  uint8_t Acknowledge() override;
+
+  uint8_t mask() const { return mask_; }
+  uint8_t in_service() const { return in_service_; }
+  uint8_t requests() const { return requests_; }
+
+ private:
+  int HighestPending() const;
+
+  uint8_t mask_ = 0xB8;  // as a BIOS leaves it: timer, keyboard, COM1, COM2 and floppy free
+  uint8_t requests_ = 0;
+  uint8_t in_service_ = 0;
+  uint8_t levels_ = 0;
+};
+
+}  // namespace platform
