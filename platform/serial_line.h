@@ -1,0 +1,45 @@
+// The far end of a serial cable, as a UART sees it: bytes leave when the UART
+// has shifted them out, and bytes from the far end arrive at known times.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/clock.h"
+
+namespace platform {
+
+enum class Parity : uint8_t { kNone, kOdd, kEven, kMark, kSpace };
+
+// The frame and rate the UART was programmed with.
+struct LineSettings {
+  uint32_t baud = 0;  // 0 until a divisor is latched
+  uint8_t data_bits = 5;
+  uint8_t stop_bits = 1;
+  Parity parity = Parity::kNone;
+  bool operator==(const LineSettings&) const = default;
+
+  // Start bit, data bits, parity bit, stop bits.
+  uint32_t BitsPerCharacter() const {
+    return 1u + data_bits + (parity == Parity::kNone ? 0u : 1u) + stop_bits;
+  }
+  Nanos CharacterTime() const {
+    return baud == 0 ? kNever : static_cast<Nanos>(BitsPerCharacter()) * kSecond / baud;
+  }
+};
+
+class SerialLine {
+ public:
+  // The UART's settings changed (a device endpoint sets its termios from them).
+  virtual void Configure(const LineSettings& settings) = 0;
+  // A byte has been shifted out onto the line at `now`.
+  virtual void Send(uint8_t byte, Nanos now) = 0;
+  // When the next byte from the far end has fully arrived, or kNever.
+  virtual Nanos NextArrival() const = 0;
+  // Takes that byte; called once NextArrival() has passed.
+  virtual uint8_t TakeArrival() = 0;
+
+ protected:
+  ~SerialLine() = default;
+};
+
+}  // namespace platform
