@@ -1,0 +1,37 @@
+// The keyboard, read through the BIOS keyboard service.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/pc.h"
+
+namespace console {
+
+class Keyboard {
+ public:
+  explicit Keyboard(platform::Pc& pc) : pc_(pc) {}
+
+  // A key is waiting; it stays in the buffer.
+  bool KeyWaiting();
+  // The next key code, waiting for one.
+  uint16_t ReadKey();
+
+ private:
+  platform::Pc& pc_;
+};
+
+// Esc by its character code, or the key code 0x0000 that Ctrl-Break leaves.
+constexpr bool IsEscapeKey(uint16_t key_code) {
+  return (key_code & 0xFF) == 0x1B || key_code == 0x0000;
+}
+
+struct ArrowStep {
+  int row_step;
+  int column_step;
+  bool is_arrow;
+};
+
+// The four arrow keys by their whole key codes; keypad digits with NumLock are no arrows.
+ArrowStep ArrowDelta(uint16_t key_code);
+
+}  // namespace console

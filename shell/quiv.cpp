@@ -1,0 +1,57 @@
+#include "shell/quiv.h"
+
+#include <memory>
+
+#include "console/main_screen.h"
+
+namespace shell {
+namespace {
+
+constexpr uint16_t kStartupPauseTicks = 20;
+
+#define QUIV_BANNER_LINE1 "quiv " QUIV_VERSION ", host for the QUIV game-development debugger board.\r\n"
+#define QUIV_BANNER_LINE2 "Press Esc at the main screen to end the program.\r\n"
+constexpr char kBanner[] = QUIV_BANNER_LINE1 QUIV_BANNER_LINE2 "$";
+
+}  // namespace
+
+Quiv::Quiv(platform::Pc& pc) : pc_(pc), screen_(pc), keyboard_(pc), ticks_(pc), beeper_(pc, ticks_) {}
+
+void Quiv::Run() {
+  Startup();
+  MainLoop();
+}
+
+void Quiv::Startup() {
+  ports_ = ParseCommandTail(pc_.dos.CommandTail());
+  ticks_.InstallTickHook();
+  pc_.dos.PrintString(kBanner);
+  ticks_.Delay(kStartupPauseTicks);
+  // The serial driver opens here, on ports_.
+  screen_.SetVideoMode();
+  console::DrawMainScreen(screen_);
+}
+
+void Quiv::MainLoop() {
+  for (;;) {
+    // The status refresh comes here; until then the loop waits for the next interrupt.
+    while (!keyboard_.KeyWaiting()) pc_.machine.WaitForInterrupt();
+    const uint16_t key = keyboard_.ReadKey();
+    if (console::IsEscapeKey(key)) Shutdown();
+  }
+}
+
+void Quiv::Shutdown() {
+  // The serial driver closes here, before the tick hook goes.
+  ticks_.RemoveTickHook();
+  screen_.SetCursor(console::Pos(24, 0));
+  pc_.dos.Terminate(0);
+}
+
+void QuivProgram(platform::Pc& pc) {
+  // All of the program's state, made once at start-up.
+  auto quiv = std::make_unique<Quiv>(pc);
+  quiv->Run();
+}
+
+}  // namespace shell

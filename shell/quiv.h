@@ -1,0 +1,39 @@
+// The program: start-up, the main loop and shutdown, and the subsystems they
+// wire together.
+#pragma once
+
+#include "console/beeper.h"
+#include "console/keyboard.h"
+#include "console/screen.h"
+#include "console/tick_timer.h"
+#include "platform/pc.h"
+#include "shell/command_tail.h"
+
+namespace shell {
+
+class Quiv {
+ public:
+  explicit Quiv(platform::Pc& pc);
+  Quiv(const Quiv&) = delete;
+  Quiv& operator=(const Quiv&) = delete;
+
+  // Start-up, then the main loop until Esc or Ctrl-Break ends the program.
+  [[noreturn]] void Run();
+
+ private:
+  void Startup();
+  [[noreturn]] void MainLoop();
+  [[noreturn]] void Shutdown();
+
+  platform::Pc& pc_;
+  console::Screen screen_;
+  console::Keyboard keyboard_;
+  console::TickTimer ticks_;
+  console::Beeper beeper_;
+  PortSelection ports_;
+};
+
+// The program's entry on a PC.
+void QuivProgram(platform::Pc& pc);
+
+}  // namespace shell

@@ -1,0 +1,93 @@
+// The program from start-up to Esc, on the simulated PC.
+#include <gtest/gtest.h>
+
+#include "console/main_screen.h"
+#include "platform/key_codes.h"
+#include "platform/simulation.h"
+#include "shell/quiv.h"
+
+namespace {
+
+using platform::kSecond;
+using platform::Pit8253;
+using platform::Simulation;
+namespace keys = platform::keys;
+
+constexpr const char* kBlankRow =
+    "                                                                                ";
+
+TEST(Startup, BannerThenTwentyTicksThenTheMainScreen) {
+  Simulation sim(&shell::QuivProgram, {" 1"});
+  sim.RunUntil(Pit8253::TickTime(18));
+  EXPECT_EQ(sim.ConsoleText().substr(0, 5), "quiv ");
+  EXPECT_EQ(std::count(sim.ConsoleText().begin(), sim.ConsoleText().end(), '\n'), 2);
+  EXPECT_FALSE(sim.pc().bios.mode_set());
+
+  sim.RunUntil(Pit8253::TickTime(21));
+  EXPECT_TRUE(sim.pc().bios.mode_set());
+}
+
+TEST(Startup, MainScreenCellByCell) {
+  Simulation sim(&shell::QuivProgram);
+  sim.RunFor(2 * kSecond);
+  ASSERT_FALSE(sim.Finished());
+
+  // The reverse-video fields of rows 22 and 24.
+  const std::string reverse22 = std::string(20, 'n') + std::string(9, 'r') + std::string(15, 'n') + std::string(36, 'r');
+  const std::string reverse24 = "nnnnrrrrrrnnnnnnrrrrrrnnnnnnrrrrrrrrnnnnnrrrrrnnnnnnrrrrrrrrrrnnnnnnrrrrrrrrrrrn";
+  for (int row = 0; row < 25; ++row) {
+    std::string expected_text = kBlankRow;
+    std::string expected_attr(80, 'n');
+    if (row == 22) {
+      expected_text = console::kStatusLineRow;
+      expected_attr = reverse22;
+    }
+    if (row == 24) {
+      expected_text = console::kFunctionKeyBarRow;
+      expected_attr = reverse24;
+    }
+    EXPECT_EQ(sim.Row(row), expected_text) << "row " << row;
+    std::string attr;
+    for (int column = 0; column < 80; ++column) {
+      const uint8_t a = sim.Attr(row, column);
+      attr += a == 0x07 ? 'n' : a == 0x70 ? 'r' : '?';
+    }
+    EXPECT_EQ(attr, expected_attr) << "row " << row;
+  }
+  EXPECT_EQ(sim.Row(22).substr(20, 9), "disabled.");
+  EXPECT_EQ(sim.Row(22).substr(31, 13), "Card status: ");
+  EXPECT_EQ(sim.Row(22).substr(44, 35), "Not communicating.  Need power?    ");
+}
+
+TEST(Shutdown, EscAndCtrlBreakEndWithExitCodeZeroAndTheCursorOnTheKeyBar) {
+  for (uint16_t key : {keys::kEsc, keys::kCtrlBreak}) {
+    Simulation sim(&shell::QuivProgram);
+    sim.RunFor(2 * kSecond);
+    sim.Press(keys::ForCharacter('x'));
+    sim.Press(key);
+    ASSERT_TRUE(sim.RunToExit(kSecond)) << std::hex << key;
+    EXPECT_EQ(sim.ExitCode(), 0);
+    EXPECT_EQ(sim.Cursor().row, 24);
+    EXPECT_EQ(sim.Cursor().column, 0);
+    // The screen is left as it was, and the user tick is the BIOS's again.
+    EXPECT_EQ(sim.Row(24), console::kFunctionKeyBarRow);
+    EXPECT_EQ(sim.pc().machine.GetVector(0x1C).context, static_cast<void*>(&sim.pc().bios));
+  }
+}
+
+TEST(Shutdown, KeysTypedDuringStartupAreHandledOnceTheLoopRuns) {
+  Simulation sim(&shell::QuivProgram);
+  sim.Press(keys::kEsc);
+  ASSERT_TRUE(sim.RunToExit(5 * kSecond));
+  EXPECT_TRUE(sim.pc().bios.mode_set());
+  EXPECT_EQ(sim.Row(22), console::kStatusLineRow);
+}
+
+TEST(Idle, AMinuteOfVirtualTimeRunsAndTheProgramKeepsWaiting) {
+  Simulation sim(&shell::QuivProgram);
+  sim.RunFor(60 * kSecond);
+  EXPECT_FALSE(sim.Finished());
+  EXPECT_EQ(sim.Now(), 60 * kSecond);
+}
+
+}  // namespace
