@@ -6,8 +6,12 @@
 #include "console/keyboard.h"
 #include "console/screen.h"
 #include "console/tick_timer.h"
+#include "link/board_protocol.h"
+#include "link/serial_port.h"
 #include "platform/pc.h"
 #include "shell/command_tail.h"
+#include "shell/operating_modes.h"
+#include "shell/status_refresh.h"
 
 namespace shell {
 
@@ -30,6 +34,10 @@ class Quiv {
   console::Keyboard keyboard_;
   console::TickTimer ticks_;
   console::Beeper beeper_;
+  board_link::SerialPort serial_;
+  board_link::BoardProtocol protocol_;
+  ModeContext modes_;
+  StatusRefresh status_;
   PortSelection ports_;
 };
 

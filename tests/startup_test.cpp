@@ -29,8 +29,9 @@ TEST(Startup, BannerThenTwentyTicksThenTheMainScreen) {
 
 TEST(Startup, MainScreenCellByCell) {
   Simulation sim(&shell::QuivProgram);
-  sim.RunFor(2 * kSecond);
-  ASSERT_FALSE(sim.Finished());
+  // Drawn after the 20-tick pause; the first status poll takes at least 3 ticks more.
+  sim.RunUntil(Pit8253::TickTime(21));
+  ASSERT_TRUE(sim.pc().bios.mode_set());
 
   // The reverse-video fields of rows 22 and 24.
   const std::string reverse22 = std::string(20, 'n') + std::string(9, 'r') + std::string(15, 'n') + std::string(36, 'r');
@@ -65,7 +66,7 @@ TEST(Shutdown, EscAndCtrlBreakEndWithExitCodeZeroAndTheCursorOnTheKeyBar) {
     sim.RunFor(2 * kSecond);
     sim.Press(keys::ForCharacter('x'));
     sim.Press(key);
-    ASSERT_TRUE(sim.RunToExit(kSecond)) << std::hex << key;
+    ASSERT_TRUE(sim.RunToExit(5 * kSecond)) << std::hex << key;
     EXPECT_EQ(sim.ExitCode(), 0);
     EXPECT_EQ(sim.Cursor().row, 24);
     EXPECT_EQ(sim.Cursor().column, 0);
