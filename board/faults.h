@@ -6,7 +6,7 @@
 // (or, for refusals, the next write frames) and then the board behaves again.
 // A reply fault names the kind of reply it waits for, so that the status polls
 // a PC sends all the time do not use up a fault meant for a read. Ask for them
-// with the helpers, e.g.
+// like this:
 //
 //   board.faults().ReplyLate(4 * kPcTimerTick, ReplyKind::kStatusPoll);
 //   board.faults().DropByte(kLastByte, ReplyKind::kRead);      // the checksum
@@ -84,9 +84,10 @@ struct Faults {
     size_t count = 0;
   };
 
-  // No power: the board hears nothing and sends nothing while this is set,
-  // and a frame or reply in progress when it is set is lost. Its state (status,
-  // memories, paging) survives, as in battery-backed memory.
+  // No power: the board hears nothing and sends nothing while this is set.
+  // A frame or reply in progress is lost at the first byte that arrives while
+  // it is set, so set and clear it between exchanges. The status, memories
+  // and paging survive, as in battery-backed memory.
   bool silent = false;
   Late late;
   LostByte drop;
