@@ -20,6 +20,7 @@ namespace platform {
 struct PcSettings {
   bool monochrome = false;        // the BIOS reports mode 7
   std::string_view command_tail;  // as DOS hands it to the program
+  const char* current_directory = ".";  // the host directory DOS starts in
   // What stands behind COM1-COM4; null is a cable to nothing.
   std::array<SerialLine*, 4> serial_lines{};
 };
@@ -35,7 +36,7 @@ class Pc {
                {machine, pic, kComPorts[2], settings.serial_lines[2]},
                {machine, pic, kComPorts[3], settings.serial_lines[3]}}},
         bios(machine, settings.monochrome ? 7 : 3),
-        dos(machine, settings.command_tail) {}
+        dos(machine, settings.command_tail, settings.current_directory) {}
   Pc(const Pc&) = delete;
   Pc& operator=(const Pc&) = delete;
 
