@@ -5,7 +5,8 @@
 
 namespace platform {
 
-Dos::Dos(Machine& machine, std::string_view command_tail) : machine_(machine) {
+Dos::Dos(Machine& machine, std::string_view command_tail, const char* current_directory)
+    : machine_(machine), files_(current_directory) {
   tail_length_ = std::min<std::size_t>(command_tail.size(), kTailCapacity);
   std::copy_n(command_tail.data(), tail_length_, tail_.data());
 }
