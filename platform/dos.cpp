@@ -12,14 +12,14 @@ Dos::Dos(Machine& machine, std::string_view command_tail, const char* current_di
 }
 
 void Dos::PrintString(const char* text) {
-  machine_.Touch(std::source_location::current());
+  machine_.Touch(CallSite::current());
   const char* end = std::strchr(text, '$');
   std::size_t length = end ? static_cast<std::size_t>(end - text) : std::strlen(text);
   if (console_) console_->Write(std::string_view(text, length));
 }
 
 void Dos::Terminate(uint8_t exit_code) {
-  machine_.Touch(std::source_location::current());
+  machine_.Touch(CallSite::current());
   throw ProgramTerminated{exit_code};
 }
 

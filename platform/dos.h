@@ -44,31 +44,31 @@ class Dos {
 
   // INT 21h functions 3Dh, 3Ch, 3Eh, 3Fh, 40h and 42h.
   DosResult OpenFile(std::string_view path, uint8_t access,
-                     std::source_location where = std::source_location::current()) {
+                     CallSite where = CallSite::current()) {
     machine_.Touch(where);
     return files_.Open(path, access);
   }
   DosResult CreateFile(std::string_view path, uint16_t attributes,
-                       std::source_location where = std::source_location::current()) {
+                       CallSite where = CallSite::current()) {
     machine_.Touch(where);
     return files_.Create(path, attributes);
   }
-  DosResult CloseFile(uint16_t handle, std::source_location where = std::source_location::current()) {
+  DosResult CloseFile(uint16_t handle, CallSite where = CallSite::current()) {
     machine_.Touch(where);
     return files_.Close(handle);
   }
   DosResult ReadFile(uint16_t handle, void* buffer, uint16_t count,
-                     std::source_location where = std::source_location::current()) {
+                     CallSite where = CallSite::current()) {
     machine_.Touch(where);
     return files_.Read(handle, buffer, count);
   }
   DosResult WriteFile(uint16_t handle, const void* buffer, uint16_t count,
-                      std::source_location where = std::source_location::current()) {
+                      CallSite where = CallSite::current()) {
     machine_.Touch(where);
     return files_.Write(handle, buffer, count);
   }
   DosResult SeekFile(uint16_t handle, uint8_t method, int32_t offset,
-                     std::source_location where = std::source_location::current()) {
+                     CallSite where = CallSite::current()) {
     machine_.Touch(where);
     return files_.Seek(handle, method, offset);
   }
