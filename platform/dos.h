@@ -73,6 +73,17 @@ class Dos {
     return files_.Seek(handle, method, offset);
   }
 
+  DosResult RenameFile(std::string_view from, std::string_view to,
+                       CallSite where = CallSite::current()) {
+    machine_.Touch(where);
+    return files_.Rename(from, to);
+  }
+  DosResult DeleteFile(std::string_view path, CallSite where = CallSite::current()) {
+    machine_.Touch(where);
+    return files_.Delete(path);
+  }
+  DosFiles& files() { return files_; }
+
   // INT 21h function 4Ch.
   [[noreturn]] void Terminate(uint8_t exit_code);
 

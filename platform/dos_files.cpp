@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace platform {
@@ -66,6 +67,62 @@ DosFiles::~DosFiles() {
   }
   if (current_directory_fd_ >= 0) close(current_directory_fd_);
   if (root_fd_ >= 0) close(root_fd_);
+  for (int fd : append_fds_) {
+    if (fd >= 0) close(fd);
+  }
+}
+
+void DosFiles::AppendDirectory(const char* directory) {
+  for (int& fd : append_fds_) {
+    if (fd < 0) {
+      fd = open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      return;
+    }
+  }
+}
+
+DosError DosFiles::LocateForOpen(std::string_view path, Location& location) {
+  DosError error = Locate(path, location);
+  const bool bare_name = path.find_first_of("\\/:") == std::string_view::npos;
+  if (error != DosError::kNone || location.exists || !bare_name) return error;
+  for (int fd : append_fds_) {
+    if (fd >= 0 && FindEntry(fd, path.substr(0, path.find('\0')))) {
+      Release(location);
+      location.directory = fd;
+      location.exists = true;
+      return DosError::kNone;
+    }
+  }
+  return error;
+}
+
+DosResult DosFiles::Delete(std::string_view path) {
+  Location location;
+  DosError error = Locate(path, location);
+  if (error == DosError::kNone && !location.exists) error = DosError::kFileNotFound;
+  if (error == DosError::kNone && unlinkat(location.directory, name_.data(), 0) != 0) error = FromErrno(errno);
+  Release(location);
+  return error == DosError::kNone ? Success(0) : Failure(error);
+}
+
+DosResult DosFiles::Rename(std::string_view from, std::string_view to) {
+  Location source;
+  DosError error = Locate(from, source);
+  if (error == DosError::kNone && !source.exists) error = DosError::kFileNotFound;
+  if (error != DosError::kNone) {
+    Release(source);
+    return Failure(error);
+  }
+  std::array<char, 256> source_name = name_;
+  Location target;
+  error = Locate(to, target);
+  if (error == DosError::kNone &&
+      renameat(source.directory, source_name.data(), target.directory, name_.data()) != 0) {
+    error = FromErrno(errno);
+  }
+  Release(target);
+  Release(source);
+  return error == DosError::kNone ? Success(0) : Failure(error);
 }
 
 DosResult DosFiles::Open(std::string_view path, uint8_t access) {
@@ -75,7 +132,7 @@ DosResult DosFiles::Open(std::string_view path, uint8_t access) {
   if (slot == nullptr) return Failure(DosError::kTooManyOpenFiles);
 
   Location location;
-  DosError error = Locate(path, location);
+  DosError error = LocateForOpen(path, location);
   if (error == DosError::kNone && !location.exists) error = DosError::kFileNotFound;
   if (error == DosError::kNone) error = CheckOpenable(location.directory, name_.data(), mode != kAccessRead);
   if (error == DosError::kNone) {

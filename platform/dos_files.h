@@ -85,6 +85,18 @@ class DosFiles {
   DosResult Write(uint16_t handle, const void* buffer, uint16_t count);
   // 42h: moves the file position; the value is the new position from the start.
   DosResult Seek(uint16_t handle, uint8_t method, int32_t offset);
+  // 56h: renames a file. Unlike DOS, an existing file of the new name is
+  // replaced, in one step as the host does it, so that a file written beside
+  // another can take its place without a moment in which neither exists.
+  DosResult Rename(std::string_view from, std::string_view to);
+  // 41h: deletes a file.
+  DosResult Delete(std::string_view path);
+
+  // Like DOS's APPEND: a bare file name that the current directory does not
+  // hold is opened from these directories, in order (where quiv keeps its
+  // utility images). Creating, renaming and deleting never look there.
+  static constexpr int kAppendCapacity = 2;
+  void AppendDirectory(const char* directory);
 
  private:
   struct OpenFile {
@@ -101,6 +113,8 @@ class DosFiles {
   };
 
   DosError Locate(std::string_view path, Location& location);
+  // Locate, then for a bare name not found, the APPEND directories.
+  DosError LocateForOpen(std::string_view path, Location& location);
   void Release(Location& location);
   bool FindEntry(int directory, std::string_view name);
   bool SetName(std::string_view name);
@@ -108,6 +122,7 @@ class DosFiles {
   OpenFile* FileAt(uint16_t handle);
   uint16_t HandleOf(const OpenFile* file) const;
 
+  std::array<int, kAppendCapacity> append_fds_{-1, -1};
   int current_directory_fd_ = -1;
   int root_fd_ = -1;
   std::array<OpenFile, kHandleCount> files_{};

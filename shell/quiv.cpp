@@ -23,8 +23,12 @@ Quiv::Quiv(platform::Pc& pc)
       beeper_(pc, ticks_),
       serial_(pc, ticks_),
       protocol_(serial_),
+      files_(pc.dos),
+      images_(files_, protocol_),
+      prompt_(screen_, keyboard_, beeper_),
       modes_{screen_},
-      status_(protocol_, modes_) {}
+      status_(protocol_, modes_),
+      function_keys_(screen_, prompt_, protocol_, images_, status_) {}
 
 void Quiv::Run() {
   Startup();
@@ -49,7 +53,7 @@ void Quiv::MainLoop() {
     do {
       const uint16_t key = keyboard_.ReadKey();
       if (console::IsEscapeKey(key)) Shutdown();
-      status_.CurrentEntry->key_handler(modes_, key);
+      if (!function_keys_.Dispatch(key)) status_.CurrentEntry->key_handler(modes_, key);
     } while (keyboard_.KeyWaiting());
   }
 }
