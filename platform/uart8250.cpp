@@ -217,12 +217,10 @@ void Uart8250::OnArrival(void* self) {
   const Nanos now = uart->machine_.Now();
   if (uart->line_ != nullptr && uart->settings_.baud != 0 && uart->line_->NextArrival() <= now) {
     const auto byte = static_cast<uint8_t>(uart->line_->TakeArrival() & uart->DataMask());
-    if (uart->data_ready_) {
-      uart->overrun_ = true;  // RBR was not read in time: the new byte is lost
-    } else {
-      uart->rbr_ = byte;
-      uart->data_ready_ = true;
-    }
+    // RBR not read in time: as on the chip, the new byte overwrites the one waiting.
+    if (uart->data_ready_) uart->overrun_ = true;
+    uart->rbr_ = byte;
+    uart->data_ready_ = true;
     uart->next_landing_ = now + uart->settings_.CharacterTime();
     uart->UpdateInterruptOutput();
   }

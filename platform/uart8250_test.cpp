@@ -202,7 +202,7 @@ TEST_F(UartTest, BytesLandInRbrWhenTheyArriveButNoFasterThanTheLineRate) {
   EXPECT_EQ(In(kLsr), kLsrIdle);
 }
 
-TEST_F(UartTest, AByteArrivingWhileRbrIsFullIsLostAndSetsOverrun) {
+TEST_F(UartTest, AByteArrivingWhileRbrIsFullOverwritesItAndSetsOverrun) {
   Program9600_8N2();
   Out(kIer, Uart8250::kIerLineStatus);
   line.DeliverBytes({0x01, 0x02, 0x03}, kChar);
@@ -214,7 +214,7 @@ TEST_F(UartTest, AByteArrivingWhileRbrIsFullIsLostAndSetsOverrun) {
   EXPECT_EQ(In(kLsr), kLsrIdle | Uart8250::kLsrDataReady | Uart8250::kLsrOverrun);
   EXPECT_EQ(In(kLsr), kLsrIdle | Uart8250::kLsrDataReady);  // reading LSR cleared overrun
   EXPECT_EQ(In(kIir), Uart8250::kIirNone);
-  EXPECT_EQ(In(kRbr), 0x01);  // the byte that was waiting is kept
+  EXPECT_EQ(In(kRbr), 0x03);  // the bytes that were waiting are lost
   EXPECT_EQ(In(kLsr), kLsrIdle);
 
   line.Deliver(0x04, 5 * kChar);
