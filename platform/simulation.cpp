@@ -159,6 +159,11 @@ uint8_t Simulation::Attr(int row, int column) const {
   return pc_->bios.TextCells()[(row * 80 + column) * 2 + 1];
 }
 
+std::vector<uint8_t> Simulation::Cells() const {
+  const uint8_t* cells = pc_->bios.TextCells();
+  return std::vector<uint8_t>(cells, cells + 2 * Bios::kCells);
+}
+
 Bios::CursorPosition Simulation::Cursor() const { return pc_->bios.GetCursorPosition(); }
 
 }  // namespace platform

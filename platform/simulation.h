@@ -65,6 +65,8 @@ class Simulation {
   uint8_t Char(int row, int column) const;
   uint8_t Attr(int row, int column) const;
   Bios::CursorPosition Cursor() const;
+  // All 2000 cells, character and attribute, to compare whole screens.
+  std::vector<uint8_t> Cells() const;
   // What DOS printed before the program took the screen.
   const std::string& ConsoleText() const { return console_text_; }
   const std::vector<Tone>& Tones() const { return tones_; }
