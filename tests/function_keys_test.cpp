@@ -15,26 +15,26 @@ std::string Padded(const std::string& text) { return text + std::string(80 - tex
 std::vector<uint8_t> SetStatusFrame(uint8_t status) { return {0x3A, status, 0x0D}; }
 
 TEST(FunctionKeys, F1WithTheMonitorMissingSaysSoAndLeavesTheStatus) {
-  Session session(0x00);
-  platform::Simulation& sim = session.sim;
+  QuivRun run(0x00);
+  platform::Simulation& sim = run.sim;
   const std::vector<uint8_t> before = sim.Cells();
   sim.line(0).set_recording(true);
   const std::size_t tones_before = sim.Tones().size();
 
-  session.Press({keys::F(1)});
+  run.Press({keys::F(1)});
   EXPECT_EQ(PromptRow(sim), Padded("Can't load the debugger.  Press a key..."));
   EXPECT_EQ(sim.Cursor().row, 24);
   EXPECT_EQ(sim.Cursor().column, 40);
   ASSERT_EQ(sim.Tones().size(), tones_before + 4);  // three tones and off: the beep
 
-  session.Press({keys::ForCharacter(' ')});
+  run.Press({keys::ForCharacter(' ')});
   EXPECT_EQ(sim.Cells(), before);
   EXPECT_TRUE(CommandsToBoard(sim).empty());
 }
 
 TEST(FunctionKeys, F1LoadsTheMonitorWritesTheStatusAndRestoresTheScreen) {
-  Session session(0x23);
-  platform::Simulation& sim = session.sim;
+  QuivRun run(0x23);
+  platform::Simulation& sim = run.sim;
   WriteFile(sim.PathOf("QUIVMON.PRG"), kMonitorImage);
   const std::vector<uint8_t> before = sim.Cells();
   const auto cursor = sim.Cursor();
@@ -59,7 +59,7 @@ TEST(FunctionKeys, F1LoadsTheMonitorWritesTheStatusAndRestoresTheScreen) {
   sim.RunFor(3 * kSecond);
   EXPECT_EQ(SentToBoard(sim).size(), sent);
 
-  session.Press({keys::kEnter}, 0);
+  run.Press({keys::kEnter}, 0);
   EXPECT_EQ(sim.Cells(), before);
   EXPECT_EQ(sim.Cursor().row, cursor.row);
   EXPECT_EQ(sim.Cursor().column, cursor.column);
@@ -81,18 +81,18 @@ TEST(FunctionKeys, UtilityLoadsSetTheirBits) {
       {keys::F(4), "QUIVTON.PRG", 0x14, 0x80, "In sound tool.                     "},
   };
   for (const Case& c : cases) {
-    Session session(c.polled);
-    WriteFile(session.sim.PathOf(c.file), kMonitorImage);
-    session.Press({c.key}, kSecond);
-    EXPECT_EQ(session.sim.board().status(), c.written) << c.file;
-    session.Press({keys::kEnter}, kSecond);
-    EXPECT_EQ(StatusText(session.sim), c.mode) << c.file;
+    QuivRun run(c.polled);
+    WriteFile(run.sim.PathOf(c.file), kMonitorImage);
+    run.Press({c.key}, kSecond);
+    EXPECT_EQ(run.sim.board().status(), c.written) << c.file;
+    run.Press({keys::kEnter}, kSecond);
+    EXPECT_EQ(StatusText(run.sim), c.mode) << c.file;
   }
 }
 
 TEST(FunctionKeys, AnUploadWhosePollGoesUnansweredFailsAndWritesNoStatus) {
-  Session session(0x04);
-  platform::Simulation& sim = session.sim;
+  QuivRun run(0x04);
+  platform::Simulation& sim = run.sim;
   WriteFile(sim.PathOf("QUIVPIX.PRG"), kMonitorImage);
   // The board takes the image, then leaves the poll after it unanswered, twice.
   sim.Press(keys::F(3));
@@ -105,30 +105,30 @@ TEST(FunctionKeys, AnUploadWhosePollGoesUnansweredFailsAndWritesNoStatus) {
 }
 
 TEST(FunctionKeys, F6LoadsATypedFileAndMarksTheProgramRunning) {
-  Session session(0x05);
-  platform::Simulation& sim = session.sim;
+  QuivRun run(0x05);
+  platform::Simulation& sim = run.sim;
   WriteFile(sim.PathOf("game.prg"), ImageRecord(0, 0x0200, {1, 2, 3, 4}));
-  session.Press({keys::F(6)});
+  run.Press({keys::F(6)});
   EXPECT_EQ(PromptRow(sim).substr(0, 11), "File name? ");
   for (int column = 11; column < 11 + 63; ++column) EXPECT_EQ(sim.Attr(24, column), 0x70);
-  session.Type("game.prg");
+  run.Type("game.prg");
   EXPECT_EQ(PromptRow(sim).substr(11, 8), "GAME.PRG");
-  session.Press({keys::kEnter}, kSecond);
+  run.Press({keys::kEnter}, kSecond);
   EXPECT_EQ(PromptRow(sim), Padded("Nintendo reset needs to be pressed.  Press a key..."));
   EXPECT_EQ(sim.board().status(), 0x31);
   EXPECT_EQ(sim.board().program_memory()[0x0203], 4);
-  session.Press({keys::kEnter}, kSecond);
+  run.Press({keys::kEnter}, kSecond);
   EXPECT_EQ(StatusText(sim), "Running a program, in execution.   ");
 }
 
 TEST(FunctionKeys, F6AndF5LoadNothingOnEscOrAnEmptyName) {
   for (uint16_t key : {keys::F(5), keys::F(6)}) {
     for (uint16_t answer : {keys::kEsc, keys::kEnter}) {
-      Session session(0x04);
-      platform::Simulation& sim = session.sim;
+      QuivRun run(0x04);
+      platform::Simulation& sim = run.sim;
       const std::vector<uint8_t> before = sim.Cells();
       sim.line(0).set_recording(true);
-      session.Press({key, answer});
+      run.Press({key, answer});
       EXPECT_EQ(sim.Cells(), before);
       EXPECT_TRUE(CommandsToBoard(sim).empty());
       EXPECT_FALSE(sim.Finished());  // Esc in the field does not reach the main loop
@@ -137,23 +137,23 @@ TEST(FunctionKeys, F6AndF5LoadNothingOnEscOrAnEmptyName) {
 }
 
 TEST(FunctionKeys, F6WithAMissingFileSaysSo) {
-  Session session(0x04);
-  session.Press({keys::F(6)});
-  session.Type("nothere.prg");
-  session.Press({keys::kEnter}, kSecond);
-  EXPECT_EQ(PromptRow(session.sim), Padded("Can't load this file.  Press a key..."));
-  EXPECT_EQ(session.sim.board().status(), 0x04);
+  QuivRun run(0x04);
+  run.Press({keys::F(6)});
+  run.Type("nothere.prg");
+  run.Press({keys::kEnter}, kSecond);
+  EXPECT_EQ(PromptRow(run.sim), Padded("Can't load this file.  Press a key..."));
+  EXPECT_EQ(run.sim.board().status(), 0x04);
 }
 
 TEST(FunctionKeys, F5LoadsVideoMemoryAndShowsNothing) {
-  Session session(0x04);
-  platform::Simulation& sim = session.sim;
+  QuivRun run(0x04);
+  platform::Simulation& sim = run.sim;
   WriteFile(sim.PathOf("TILES.VID"), ImageRecord(7, 0x1FF0, std::vector<uint8_t>(16, 0xAB)));
   const std::vector<uint8_t> before = sim.Cells();
   const std::size_t tones_before = sim.Tones().size();
-  session.Press({keys::F(5)});
-  session.Type("tiles.vid");
-  session.Press({keys::kEnter}, kSecond);
+  run.Press({keys::F(5)});
+  run.Type("tiles.vid");
+  run.Press({keys::kEnter}, kSecond);
   EXPECT_EQ(sim.board().video_memory()[0xFFFF], 0xAB);
   EXPECT_EQ(sim.Cells(), before);
   EXPECT_EQ(sim.Tones().size(), tones_before);
@@ -167,42 +167,42 @@ TEST(FunctionKeys, F2SendsThePagingFrameThenTheStatusWithBitZeroInverted) {
     uint8_t written;
   };
   for (const Case& c : {Case{0x04, 0x37, 0x05}, Case{0x05, 0x36, 0x04}}) {
-    Session session(c.status);
-    session.sim.line(0).set_recording(true);
-    session.Press({keys::F(2)});
+    QuivRun run(c.status);
+    run.sim.line(0).set_recording(true);
+    run.Press({keys::F(2)});
     const std::vector<uint8_t> expected = {c.paging_command, 0x0D, 0x3A, c.written, 0x0D};
-    EXPECT_EQ(CommandsToBoard(session.sim), expected);
-    EXPECT_EQ(session.sim.board().paging(), c.paging_command == 0x37);
-    session.sim.RunFor(kSecond);
-    EXPECT_EQ(PagingWord(session.sim), (c.written & 1) ? "enabled. " : "disabled.");
+    EXPECT_EQ(CommandsToBoard(run.sim), expected);
+    EXPECT_EQ(run.sim.board().paging(), c.paging_command == 0x37);
+    run.sim.RunFor(kSecond);
+    EXPECT_EQ(PagingWord(run.sim), (c.written & 1) ? "enabled. " : "disabled.");
   }
 }
 
 TEST(FunctionKeys, F2TwiceBeforeTheNewStatusIsConfirmedSendsTheSameFramesTwice) {
-  Session session(0x04);
-  session.sim.line(0).set_recording(true);
-  session.Press({keys::F(2), keys::F(2)});
+  QuivRun run(0x04);
+  run.sim.line(0).set_recording(true);
+  run.Press({keys::F(2), keys::F(2)});
   const std::vector<uint8_t> expected = {0x37, 0x0D, 0x3A, 0x05, 0x0D, 0x37, 0x0D, 0x3A, 0x05, 0x0D};
-  EXPECT_EQ(CommandsToBoard(session.sim), expected);
+  EXPECT_EQ(CommandsToBoard(run.sim), expected);
 }
 
 TEST(FunctionKeys, ModifiedFunctionKeysGoToTheModeNotTheTable) {
-  Session session(0x00);
-  WriteFile(session.sim.PathOf("QUIVMON.PRG"), kMonitorImage);
-  const std::vector<uint8_t> before = session.sim.Cells();
-  session.sim.line(0).set_recording(true);
-  session.Press({keys::ShiftF(1), keys::CtrlF(2), keys::AltF(6)});
-  EXPECT_EQ(session.sim.Cells(), before);
-  EXPECT_TRUE(CommandsToBoard(session.sim).empty());
+  QuivRun run(0x00);
+  WriteFile(run.sim.PathOf("QUIVMON.PRG"), kMonitorImage);
+  const std::vector<uint8_t> before = run.sim.Cells();
+  run.sim.line(0).set_recording(true);
+  run.Press({keys::ShiftF(1), keys::CtrlF(2), keys::AltF(6)});
+  EXPECT_EQ(run.sim.Cells(), before);
+  EXPECT_TRUE(CommandsToBoard(run.sim).empty());
 }
 
 TEST(FunctionKeys, AFunctionKeyWithoutABoardStillRunsAndReportsTheFailure) {
   platform::SimulationSettings silent;
   silent.cables[0] = platform::Cable::kNothing;
-  Session session(0x00, silent);
-  WriteFile(session.sim.PathOf("QUIVMON.PRG"), kMonitorImage);
-  session.Press({keys::F(1)}, 3 * kSecond);
-  EXPECT_EQ(PromptRow(session.sim), Padded("Can't load the debugger.  Press a key..."));
+  QuivRun run(0x00, silent);
+  WriteFile(run.sim.PathOf("QUIVMON.PRG"), kMonitorImage);
+  run.Press({keys::F(1)}, 3 * kSecond);
+  EXPECT_EQ(PromptRow(run.sim), Padded("Can't load the debugger.  Press a key..."));
 }
 
 }  // namespace

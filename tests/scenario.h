@@ -60,8 +60,8 @@ inline std::vector<uint8_t> ImageRecord(uint16_t bank, uint16_t start, const std
 }
 
 // quiv on a simulated PC with the board at `status`, run until the status is confirmed.
-struct Session {
-  explicit Session(uint8_t status = 0x00, platform::SimulationSettings settings = {})
+struct QuivRun {
+  explicit QuivRun(uint8_t status = 0x00, platform::SimulationSettings settings = {})
       : sim(&shell::QuivProgram, std::move(settings)) {
     sim.board().set_status(status);
     sim.RunFor(2 * kSecond);

@@ -43,8 +43,8 @@ TEST(StatusLine, EachStatusByteSelectsItsMode) {
       {0x0B, "Need to load debug code with F1.   ", kNoCommands, kBlank.c_str(), true},
   };
   for (const Case& c : cases) {
-    Session session(c.status);
-    platform::Simulation& sim = session.sim;
+    QuivRun run(c.status);
+    platform::Simulation& sim = run.sim;
     SCOPED_TRACE(testing::Message() << "status " << std::hex << int{c.status});
     EXPECT_EQ(StatusText(sim), c.text);
     EXPECT_EQ(sim.Row(0), c.help0);
@@ -85,16 +85,16 @@ TEST(StatusLine, AStatusThatDiffersOnEveryPollIsNeverActedOn) {
   platform::SimulationSettings settings;
   settings.cables[0] = platform::Cable::kCustom;
   settings.custom_lines[0] = &line;
-  Session session(0x00, settings);
-  session.sim.RunFor(10 * kSecond);
-  EXPECT_EQ(StatusText(session.sim), "Not communicating.  Need power?    ");
-  EXPECT_EQ(PagingWord(session.sim), "disabled.");
-  EXPECT_EQ(session.sim.Row(0), kBlank);
+  QuivRun run(0x00, settings);
+  run.sim.RunFor(10 * kSecond);
+  EXPECT_EQ(StatusText(run.sim), "Not communicating.  Need power?    ");
+  EXPECT_EQ(PagingWord(run.sim), "disabled.");
+  EXPECT_EQ(run.sim.Row(0), kBlank);
 }
 
 TEST(StatusLine, OneUnansweredPollGivesNotCommunicatingAtOnceInFull) {
-  Session session(0x14);
-  platform::Simulation& sim = session.sim;
+  QuivRun run(0x14);
+  platform::Simulation& sim = run.sim;
   ASSERT_EQ(StatusText(sim), "Halted during program execution.   ");
   sim.pc().machine.At(0xB800, (10 * 80 + 5) * 2)[0] = 'X';  // something in the work area
 
@@ -118,16 +118,16 @@ TEST(StatusLine, OneUnansweredPollGivesNotCommunicatingAtOnceInFull) {
 TEST(StatusLine, AtStartASilentBoardBringsUpNotCommunicatingInFull) {
   platform::SimulationSettings settings;
   settings.cables[0] = platform::Cable::kNothing;
-  Session session(0x00, settings);
-  platform::Simulation& sim = session.sim;
+  QuivRun run(0x00, settings);
+  platform::Simulation& sim = run.sim;
   EXPECT_EQ(StatusText(sim), "Not communicating.  Need power?    ");
   EXPECT_EQ(sim.Row(0), kInactive);
   EXPECT_EQ(sim.Cursor().row, 25);
 }
 
 TEST(StatusLine, ModeChangesBetweenDebugModesKeepTheWorkArea) {
-  Session session(0x24);
-  platform::Simulation& sim = session.sim;
+  QuivRun run(0x24);
+  platform::Simulation& sim = run.sim;
   sim.pc().machine.At(0xB800, (10 * 80 + 5) * 2)[0] = 'X';
   sim.board().set_status(0x14);
   sim.RunFor(kSecond);
@@ -137,8 +137,8 @@ TEST(StatusLine, ModeChangesBetweenDebugModesKeepTheWorkArea) {
 }
 
 TEST(StatusLine, RunningToRunningDebugKeepsTheTextAndChangesTheHelp) {
-  Session session(0x20);
-  platform::Simulation& sim = session.sim;
+  QuivRun run(0x20);
+  platform::Simulation& sim = run.sim;
   ASSERT_EQ(sim.Row(0), kNoCommands);
   sim.board().set_status(0x24);
   sim.RunFor(kSecond);
@@ -149,16 +149,16 @@ TEST(StatusLine, RunningToRunningDebugKeepsTheTextAndChangesTheHelp) {
 
 TEST(StatusLine, EscEndsTheProgramInEveryMode) {
   for (int status : {0x80, 0x40, 0x20, 0x24, 0x10, 0x04, 0x00}) {
-    Session session(static_cast<uint8_t>(status));
-    session.sim.Press(keys::kEsc);
-    ASSERT_TRUE(session.sim.RunToExit(2 * kSecond)) << status;
-    EXPECT_EQ(session.sim.ExitCode(), 0);
+    QuivRun run(static_cast<uint8_t>(status));
+    run.sim.Press(keys::kEsc);
+    ASSERT_TRUE(run.sim.RunToExit(2 * kSecond)) << status;
+    EXPECT_EQ(run.sim.ExitCode(), 0);
   }
   platform::SimulationSettings silent;
   silent.cables[0] = platform::Cable::kNothing;
-  Session session(0x00, silent);
-  session.sim.Press(keys::kEsc);
-  ASSERT_TRUE(session.sim.RunToExit(2 * kSecond));
+  QuivRun run(0x00, silent);
+  run.sim.Press(keys::kEsc);
+  ASSERT_TRUE(run.sim.RunToExit(2 * kSecond));
 }
 
 }  // namespace
