@@ -73,9 +73,14 @@ TEST(Shutdown, EscAndCtrlBreakEndWithExitCodeZeroAndTheCursorOnTheKeyBar) {
     EXPECT_EQ(sim.ExitCode(), 0);
     EXPECT_EQ(sim.Cursor().row, 24);
     EXPECT_EQ(sim.Cursor().column, 0);
-    // The screen is left as it was, and the user tick is the BIOS's again.
+    // The screen is left as it was; the user tick and COM1's vector are the BIOS's
+    // again, its line masked and the UART's interrupts off.
     EXPECT_EQ(sim.Row(24), console::kFunctionKeyBarRow);
     EXPECT_EQ(sim.pc().machine.GetVector(0x1C).context, static_cast<void*>(&sim.pc().bios));
+    EXPECT_EQ(sim.pc().machine.GetVector(0x0C).context, static_cast<void*>(&sim.pc().bios));
+    EXPECT_NE(sim.pc().pic.mask() & 0x10, 0);
+    EXPECT_EQ(sim.pc().machine.In(0x3F9), 0x00);
+    EXPECT_EQ(sim.pc().machine.In(0x3FC), 0x03);
   }
 }
 
