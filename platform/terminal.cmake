@@ -45,10 +45,14 @@ quiv_test(quiv_terminal_tests
   wall_clock_test.cpp
   LIBS quiv_terminal)
 
+# The terminal end to end, in tmux: e2e/terminal_e2e.sh takes any program and a
+# scenario, so the same script drives quiv itself.
 find_program(QUIV_TMUX tmux)
 if(QUIV_TESTS AND QUIV_TMUX)
-  add_test(NAME quiv_terminal_e2e
-           COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/terminal_e2e.sh
-                   $<TARGET_FILE:quiv-terminal-demo> ${CMAKE_CURRENT_SOURCE_DIR}/terminal_demo.e2e)
-  set_tests_properties(quiv_terminal_e2e PROPERTIES TIMEOUT 120 SKIP_RETURN_CODE 77)
+  foreach(scenario demo_keys demo_sigterm demo_abort)
+    add_test(NAME quiv_terminal_e2e_${scenario}
+             COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/e2e/terminal_e2e.sh
+                     $<TARGET_FILE:quiv-terminal-demo> ${CMAKE_CURRENT_SOURCE_DIR}/e2e/${scenario}.e2e)
+    set_tests_properties(quiv_terminal_e2e_${scenario} PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77)
+  endforeach()
 endif()
