@@ -19,14 +19,14 @@ constexpr uint16_t Ctrl(char letter) {
 // The characters below 0x20 as the keyboard service delivers them. Ctrl-C is
 // Ctrl-Break; CR and LF are both Enter (terminals send either).
 constexpr std::array<uint16_t, 32> kControlCharacterKeys = {
-    0x0300,          Ctrl('A'),       Ctrl('B'),       keys::kCtrlBreak,               // ^@ ^A ^B ^C
-    Ctrl('D'),       Ctrl('E'),       Ctrl('F'),       Ctrl('G'),                       // ^D-^G
-    keys::kBackspace, keys::kTab,     keys::kEnter,    Ctrl('K'),                       // ^H ^I ^J ^K
-    Ctrl('L'),       keys::kEnter,    Ctrl('N'),       Ctrl('O'),                       // ^L ^M ^N ^O
-    Ctrl('P'),       Ctrl('Q'),       Ctrl('R'),       Ctrl('S'),                       // ^P-^S
-    Ctrl('T'),       Ctrl('U'),       Ctrl('V'),       Ctrl('W'),                       // ^T-^W
-    Ctrl('X'),       Ctrl('Y'),       Ctrl('Z'),       keys::kEsc,                      // ^X ^Y ^Z Esc
-    0x2B1C,          0x1B1D,          0x071E,          0x0C1F,                          // ^\ ^] ^^ ^_
+    0x0300,           Ctrl('A'),  Ctrl('B'),    keys::kCtrlBreak,  // ^@ ^A ^B ^C
+    Ctrl('D'),        Ctrl('E'),  Ctrl('F'),    Ctrl('G'),         // ^D ^E ^F ^G
+    keys::kBackspace, keys::kTab, keys::kEnter, Ctrl('K'),         // ^H ^I ^J ^K
+    Ctrl('L'),        keys::kEnter, Ctrl('N'),  Ctrl('O'),         // ^L ^M ^N ^O
+    Ctrl('P'),        Ctrl('Q'),  Ctrl('R'),    Ctrl('S'),         // ^P ^Q ^R ^S
+    Ctrl('T'),        Ctrl('U'),  Ctrl('V'),    Ctrl('W'),         // ^T ^U ^V ^W
+    Ctrl('X'),        Ctrl('Y'),  Ctrl('Z'),    keys::kEsc,        // ^X ^Y ^Z ^[
+    0x2B1C,           0x1B1D,     0x071E,       0x0C1F,            // ^\ ^] ^^ ^_
 };
 
 struct KeyCodeRow {
@@ -70,10 +70,18 @@ constexpr KeyCodeRow kKeyCodeTable[] = {
 };
 
 // Sequences of the xterm family (xterm, tmux, most emulators), bound to extra
-// key codes whatever the terminal's description says. The keypad rows are what
+// key codes whatever the terminal's description says, so that a TERM which
+// does not match the terminal still gets the keys. The keypad rows are what
 // the keypad sends in application mode, which keypad(stdscr, TRUE) switches on;
 // its keys come out as with NumLock on.
 constexpr ExtraKey kExtraKeyTable[] = {
+    {"\033OP", keys::F(1)},          {"\033OQ", keys::F(2)},
+    {"\033OR", keys::F(3)},          {"\033OS", keys::F(4)},
+    {"\033[11~", keys::F(1)},        {"\033[12~", keys::F(2)},
+    {"\033[13~", keys::F(3)},        {"\033[14~", keys::F(4)},
+    {"\033[15~", keys::F(5)},        {"\033[17~", keys::F(6)},
+    {"\033[18~", keys::F(7)},        {"\033[19~", keys::F(8)},
+    {"\033[20~", keys::F(9)},        {"\033[21~", keys::F(10)},
     {"\033[1;2P", keys::ShiftF(1)},  {"\033[1;2Q", keys::ShiftF(2)},
     {"\033[1;2R", keys::ShiftF(3)},  {"\033[1;2S", keys::ShiftF(4)},
     {"\033[15;2~", keys::ShiftF(5)}, {"\033[17;2~", keys::ShiftF(6)},
@@ -97,6 +105,13 @@ constexpr ExtraKey kExtraKeyTable[] = {
     {"\033Ot", 0x4B34},              {"\033Ou", 0x4C35},  // keypad 4 5
     {"\033Ov", 0x4D36},              {"\033Ow", 0x4737},  // keypad 6 7
     {"\033Ox", 0x4838},              {"\033Oy", 0x4939},  // keypad 8 9
+    {"\033[A", keys::kUp},           {"\033[B", keys::kDown},
+    {"\033[D", keys::kLeft},         {"\033[C", keys::kRight},
+    {"\033OA", keys::kUp},           {"\033OB", keys::kDown},
+    {"\033OD", keys::kLeft},         {"\033OC", keys::kRight},
+    {"\033[2~", keys::kInsert},      {"\033[3~", keys::kDelete},
+    {"\033[5~", keys::kPageUp},      {"\033[6~", keys::kPageDown},
+    {"\033[Z", 0x0F00},              // Shift-Tab
     {"\033[H", keys::kHome},         {"\033[F", keys::kEnd},
     {"\033OH", keys::kHome},         {"\033OF", keys::kEnd},
     {"\033[1~", keys::kHome},        {"\033[4~", keys::kEnd},

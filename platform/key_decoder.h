@@ -2,9 +2,10 @@
 //
 // ncurses turns escape sequences into its key codes (with the short Esc delay
 // telling a lone Esc from a sequence); two tables turn those and the plain
-// characters into BIOS codes. The sequences of the xterm family for F1-F10
-// with Shift, Ctrl and Alt, the application keypad and Home/End are taught to
-// ncurses on top of the terminal's description, so they work whatever TERM says.
+// characters into BIOS codes. The sequences of the xterm family (F1-F10, also
+// with Shift, Ctrl and Alt, the cursor keys, the application keypad) are
+// taught to ncurses on top of the terminal's description, so they work
+// whatever TERM says. What ncurses leaves undecoded is KeyStream's business.
 #pragma once
 
 #include <cstddef>

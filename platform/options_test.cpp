@@ -89,7 +89,8 @@ TEST(Options, AVeryLongUnknownOptionStillFitsItsLine) {
 }
 
 TEST(Options, UsageNamesEveryOption) {
-  for (const char* option : {"--mono", "--quiet", "--comN=WHERE", "--help", "--version", "PORT [IRQ]"}) {
+  for (const char* option :
+       {"--mono", "--quiet", "--comN=WHERE", "--help", "--version", "PORT [IRQ]"}) {
     EXPECT_NE(UsageText().find(option), std::string_view::npos) << option;
   }
 }

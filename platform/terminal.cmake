@@ -19,6 +19,7 @@ endif()
 
 add_library(quiv_terminal
   key_decoder.cpp
+  key_stream.cpp
   options.cpp
   run_on_terminal.cpp
   screen_text.cpp
@@ -37,6 +38,7 @@ target_link_libraries(quiv-terminal-demo PRIVATE quiv_terminal)
 quiv_test(quiv_terminal_tests
   cp437_test.cpp
   key_decoder_test.cpp
+  key_stream_test.cpp
   options_test.cpp
   redraw_throttle_test.cpp
   screen_text_test.cpp

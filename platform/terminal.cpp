@@ -15,6 +15,7 @@
 
 #include "platform/cp437.h"
 #include "platform/key_decoder.h"
+#include "platform/key_stream.h"
 #include "platform/screen_text.h"
 #include "platform/terminal_rescue.h"
 
@@ -150,15 +151,21 @@ void Terminal::ReadKeys() {
   wint_t input = 0;
   for (;;) {
     const int kind = wget_wch(stdscr, &input);
-    if (kind == ERR) return;
     if (kind == KEY_CODE_YES && input == KEY_RESIZE) {
       CheckSize();
       continue;
     }
-    const DecodedKey key = kind == KEY_CODE_YES ? DecodeKeyCode(static_cast<int>(input))
-                                                : DecodeCharacter(static_cast<char32_t>(input));
+    KeyStream::Keys keys;
+    if (kind == ERR) {
+      keys = key_stream_.EndOfInput();
+    } else if (kind == KEY_CODE_YES) {
+      keys = key_stream_.KeyCode(static_cast<int>(input));
+    } else {
+      keys = key_stream_.Character(static_cast<char32_t>(input));
+    }
     // A full keyboard buffer loses the key, as on the PC.
-    if (key.is_key) bios_.PushKey(key.code);
+    for (int i = 0; i < keys.count; ++i) bios_.PushKey(keys.codes[i]);
+    if (kind == ERR) return;
   }
 }
 

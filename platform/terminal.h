@@ -19,6 +19,7 @@
 
 #include "platform/bios.h"
 #include "platform/dos.h"
+#include "platform/key_stream.h"
 #include "platform/pit8253.h"
 #include "platform/redraw_throttle.h"
 #include "platform/text_attribute.h"
@@ -68,6 +69,7 @@ class Terminal final : public Display, public SpeakerListener, public ConsoleOut
   Palette palette_ = Palette::kColour;
   bool size_fits_ = false;
   bool sounding_ = false;
+  KeyStream key_stream_;
   RedrawThrottle throttle_;
   // What the terminal shows, to compare the cells with.
   std::array<uint8_t, Bios::kCells * 2> drawn_{};

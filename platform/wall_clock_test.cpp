@@ -71,7 +71,10 @@ TEST(WallClock, ASignalJustBeforeTheWaitWakesIt) {
   WallClock clock;
   SignalPipe signals({SIGUSR1});
   struct Watch {
-    static void Ready(void* self, short) { static_cast<Watch*>(self)->taken = static_cast<Watch*>(self)->signals->Take(); }
+    static void Ready(void* self, short) {
+      auto* watch = static_cast<Watch*>(self);
+      watch->taken = watch->signals->Take();
+    }
     SignalPipe* signals;
     int taken = 0;
   } watch{&signals};
