@@ -48,6 +48,8 @@ Palette ChoosePalette(uint8_t mode) {
   if (!has_colors() || start_color() != OK || COLORS < 8 || COLOR_PAIRS < 64) {
     return Palette::kNoColour;
   }
+  // Pair 0 keeps the terminal's own colours: grey on black is the terminal's normal look.
+  use_default_colors();
   for (short pair = 1; pair < 64; ++pair) {
     init_pair(pair, kCursesColours[pair % 8], kCursesColours[pair / 8]);
   }

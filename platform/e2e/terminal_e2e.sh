@@ -8,6 +8,7 @@
 #   type TEXT         TEXT typed as it stands
 #   resize COLS ROWS  the terminal changes size
 #   signal NAME       the program gets signal NAME (TERM, HUP, ABRT, ...)
+#   bell yes|no       whether the terminal's bell has rung so far
 #   exit CODE         the program ends with CODE, and the terminal is as before:
 #                     the same stty settings, no alternate screen, the cursor
 #                     shown, the keypad in normal mode
@@ -131,6 +132,10 @@ while IFS= read -r line || [ -n "$line" ]; do
     type) tmx send-keys -t "$session" -l -- "$rest" ;;
     resize) read -r cols rows <<< "$rest"; tmx resize-window -t "$session" -x "$cols" -y "$rows" ;;
     signal) kill -s "$rest" "$(cat "$work/pid")" ;;
+    bell)
+      rang=$(tmx display-message -p -t "$session" '#{window_bell_flag}')
+      case "$rest:$rang" in yes:1 | no:0) ;; *) fail "bell flag is $rang" ;; esac
+      ;;
     exit) check_exit "$rest" ;;
     after) ended || fail "'after' before the program ended"; wait_for "$rest" whole_screen ;;
     *) fail "unknown step '$step'" ;;
