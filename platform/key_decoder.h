@@ -6,6 +6,11 @@
 // with Shift, Ctrl and Alt, the cursor keys, the application keypad) are
 // taught to ncurses on top of the terminal's description, so they work
 // whatever TERM says. What ncurses leaves undecoded is KeyStream's business.
+//
+// Keypad + and - reach the program as 0x4E2B and 0x4A2D where the terminal
+// sends the application keypad's sequences (xterm, tmux and most emulators do
+// once keypad() has switched that mode on); a terminal that sends a plain '+'
+// for them gives 0x0D2B, the main keyboard's key, as it cannot tell them apart.
 #pragma once
 
 #include <cstddef>

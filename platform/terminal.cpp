@@ -108,22 +108,32 @@ Terminal::~Terminal() {
 }
 
 void Terminal::VideoModeSet(uint8_t mode) {
-  if (screen_ == nullptr) TakeScreen();
+  if (screen_ == nullptr) {
+    TakeScreen(mode);
+    return;
+  }
   palette_ = ChoosePalette(mode);
   drawn_valid_ = false;
 }
 
-void Terminal::TakeScreen() {
+void Terminal::TakeScreen(uint8_t mode) {
   UseUtf8Locale();
   tcgetattr(STDIN_FILENO, &shell_mode_);
   std::fflush(stdout);
   screen_ = newterm(nullptr, stdout, stdin);
-  if (screen_ == nullptr) {
+  if (screen_ != nullptr) set_term(screen_);
+  // A terminal that cannot place the cursor cannot show the screen.
+  const char* cursor_address = screen_ != nullptr ? tigetstr("cup") : nullptr;
+  if (cursor_address == nullptr || cursor_address == reinterpret_cast<char*>(-1)) {
+    if (screen_ != nullptr) {
+      endwin();
+      delscreen(screen_);
+      screen_ = nullptr;
+    }
     const char* term = std::getenv("TERM");
     std::fprintf(stderr, "quiv: cannot use this terminal (TERM=%s)\n", term ? term : "");
     throw ProgramTerminated{1};
   }
-  set_term(screen_);
   // Raw: Ctrl-C, Ctrl-Z and Ctrl-S arrive as keys, not as signals or flow control.
   raw();
   noecho();
@@ -133,6 +143,7 @@ void Terminal::TakeScreen() {
   nodelay(stdscr, TRUE);
   set_escdelay(kEscapeDelayMs);
   DefineExtraKeys();
+  palette_ = ChoosePalette(mode);
 
   std::array<char, 256> reset{};
   const std::size_t reset_length = ResetSequence(reset.data(), reset.size());

@@ -53,7 +53,7 @@ class Terminal final : public Display, public SpeakerListener, public ConsoleOut
   static void OnInput(void* self, short events);
   static void OnBeforeSleep(void* self, Nanos now, Nanos due);
 
-  void TakeScreen();
+  void TakeScreen(uint8_t mode);
   void ReadKeys();
   void CheckSize();
   void DrawChanges();
