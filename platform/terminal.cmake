@@ -51,7 +51,7 @@ quiv_test(quiv_terminal_tests
 # scenario, so the same script drives quiv itself.
 find_program(QUIV_TMUX tmux)
 if(QUIV_TESTS AND QUIV_TMUX)
-  foreach(scenario demo_keys demo_quiet demo_sigterm demo_abort)
+  foreach(scenario demo_keys demo_quiet demo_sigterm demo_sighup demo_sigint demo_abort)
     add_test(NAME quiv_terminal_e2e_${scenario}
              COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/e2e/terminal_e2e.sh
                      $<TARGET_FILE:quiv-terminal-demo> ${CMAKE_CURRENT_SOURCE_DIR}/e2e/${scenario}.e2e)

@@ -4,6 +4,8 @@
 #
 #   args WORD...      the program's command line (before any other step)
 #   wait TEXT         until the screen shows TEXT
+#   printed TEXT      until the shell's screen shows TEXT, whether or not the
+#                     program's screen is over it (the banner)
 #   send KEY...       keys by tmux's names: F1 S-F1 C-F1 M-F1 Up KP+ C-c Escape ...
 #   type TEXT         TEXT typed as it stands
 #   resize COLS ROWS  the terminal changes size
@@ -53,6 +55,11 @@ trap cleanup EXIT
 
 screen() { tmx capture-pane -p -t "$session"; }
 whole_screen() { tmx capture-pane -p -S - -t "$session"; }
+# With the program's screen up, the shell's screen is tmux's saved one.
+shell_screen() {
+  whole_screen
+  tmx capture-pane -p -a -q -t "$session" || true
+}
 fail() {
   echo "FAILED at line $line_number: $line"
   echo "  $*"
@@ -95,6 +102,14 @@ wait_for() {
   done
 }
 
+wait_for_pid() {
+  local deadline=$((SECONDS + timeout))
+  until [ -s "$work/pid" ]; do
+    [ $SECONDS -lt $deadline ] || fail "the program did not start within ${timeout}s"
+    sleep 0.05
+  done
+}
+
 check_exit() {
   local expected=$1 deadline=$((SECONDS + timeout))
   until ended; do
@@ -128,10 +143,11 @@ while IFS= read -r line || [ -n "$line" ]; do
   $started || start
   case "$step" in
     wait) wait_for "$rest" screen ;;
+    printed) wait_for "$rest" shell_screen ;;
     send) read -r -a keys <<< "$rest"; tmx send-keys -t "$session" "${keys[@]}" ;;
     type) tmx send-keys -t "$session" -l -- "$rest" ;;
     resize) read -r cols rows <<< "$rest"; tmx resize-window -t "$session" -x "$cols" -y "$rows" ;;
-    signal) kill -s "$rest" "$(cat "$work/pid")" ;;
+    signal) wait_for_pid; kill -s "$rest" "$(cat "$work/pid")" ;;
     bell)
       rang=$(tmx display-message -p -t "$session" '#{window_bell_flag}')
       case "$rest:$rang" in yes:1 | no:0) ;; *) fail "bell flag is $rang" ;; esac
