@@ -48,6 +48,7 @@ void SerialPort::SerialOpen(uint16_t base_port, uint16_t irq_line) {
   for (uint16_t port = base_port; port <= modem_status_port_; ++port) m.In(port);
 
   m.DisableInterrupts();
+  previous_vector_ = m.GetVector(interrupt_vector_);
   m.SetVector(interrupt_vector_, platform::Vector{&SerialPort::SerialInterrupt, this});
   m.EnableInterrupts();
 
@@ -61,6 +62,10 @@ void SerialPort::SerialClose() {
   m.Out(kPicMaskPort, static_cast<uint8_t>(m.In(kPicMaskPort) | interrupt_mask_bit_));
   m.Out(modem_control_port_, kDtrRts);
   m.Out(interrupt_enable_port_, kInterruptsOff);
+  // The vector goes back to what it was, so nothing points at the driver after it is gone.
+  m.DisableInterrupts();
+  m.SetVector(interrupt_vector_, previous_vector_);
+  m.EnableInterrupts();
 }
 
 void SerialPort::SerialInterrupt(void* self) {

@@ -70,6 +70,7 @@ class SerialPort {
   uint16_t line_status_port_ = 0;
   uint16_t modem_status_port_ = 0;
   uint8_t interrupt_vector_ = 0;
+  platform::Vector previous_vector_{};
   uint8_t interrupt_mask_bit_ = 0;
   uint8_t inverted_mask_bit_ = 0xFF;
   RingQueue transmit_queue_;

@@ -72,7 +72,7 @@ uint16_t Bios::ReadKey() {
 }
 
 std::optional<uint16_t> Bios::PeekKey() {
-  machine_.Touch(std::source_location::current());
+  machine_.Touch(CallSite::current());
   if (key_count_ == 0) return std::nullopt;
   return keys_[key_head_];
 }

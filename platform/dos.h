@@ -1,13 +1,14 @@
 // The DOS services the program uses: its command tail, printing a
-// '$'-terminated string, and termination with an exit code. File services
-// (open, create, close, read, write, seek) map DOS paths onto the host's file
-// system and come with the file layer.
+// '$'-terminated string, the file services on handles (open, create, close,
+// read, write, seek; DOS paths map onto the host's file system, see
+// dos_files.h), and termination with an exit code.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <string_view>
 
+#include "platform/dos_files.h"
 #include "platform/machine.h"
 
 namespace platform {
@@ -30,7 +31,8 @@ class Dos {
  public:
   static constexpr int kTailCapacity = 127;
 
-  Dos(Machine& machine, std::string_view command_tail);
+  // DOS's current directory is the host directory `current_directory` names.
+  Dos(Machine& machine, std::string_view command_tail, const char* current_directory = ".");
 
   void SetConsole(ConsoleOutput* console) { console_ = console; }
 
@@ -40,6 +42,48 @@ class Dos {
   // INT 21h function 09h: prints up to the first '$'.
   void PrintString(const char* text);
 
+  // INT 21h functions 3Dh, 3Ch, 3Eh, 3Fh, 40h and 42h.
+  DosResult OpenFile(std::string_view path, uint8_t access,
+                     CallSite where = CallSite::current()) {
+    machine_.Touch(where);
+    return files_.Open(path, access);
+  }
+  DosResult CreateFile(std::string_view path, uint16_t attributes,
+                       CallSite where = CallSite::current()) {
+    machine_.Touch(where);
+    return files_.Create(path, attributes);
+  }
+  DosResult CloseFile(uint16_t handle, CallSite where = CallSite::current()) {
+    machine_.Touch(where);
+    return files_.Close(handle);
+  }
+  DosResult ReadFile(uint16_t handle, void* buffer, uint16_t count,
+                     CallSite where = CallSite::current()) {
+    machine_.Touch(where);
+    return files_.Read(handle, buffer, count);
+  }
+  DosResult WriteFile(uint16_t handle, const void* buffer, uint16_t count,
+                      CallSite where = CallSite::current()) {
+    machine_.Touch(where);
+    return files_.Write(handle, buffer, count);
+  }
+  DosResult SeekFile(uint16_t handle, uint8_t method, int32_t offset,
+                     CallSite where = CallSite::current()) {
+    machine_.Touch(where);
+    return files_.Seek(handle, method, offset);
+  }
+
+  DosResult RenameFile(std::string_view from, std::string_view to,
+                       CallSite where = CallSite::current()) {
+    machine_.Touch(where);
+    return files_.Rename(from, to);
+  }
+  DosResult DeleteFile(std::string_view path, CallSite where = CallSite::current()) {
+    machine_.Touch(where);
+    return files_.Delete(path);
+  }
+  DosFiles& files() { return files_; }
+
   // INT 21h function 4Ch.
   [[noreturn]] void Terminate(uint8_t exit_code);
 
@@ -48,6 +92,7 @@ class Dos {
   ConsoleOutput* console_ = nullptr;
   std::array<char, kTailCapacity> tail_{};
   std::size_t tail_length_ = 0;
+  DosFiles files_;
 };
 
 }  // namespace platform

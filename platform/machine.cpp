@@ -16,7 +16,7 @@ PortDevice* Machine::DeviceAt(uint16_t port) const {
   return nullptr;
 }
 
-uint8_t Machine::In(uint16_t port, std::source_location where) {
+uint8_t Machine::In(uint16_t port, CallSite where) {
   Touch(where);
   PortDevice* device = DeviceAt(port);
   // An empty bus reads as all ones.
@@ -25,13 +25,13 @@ uint8_t Machine::In(uint16_t port, std::source_location where) {
   return value;
 }
 
-void Machine::Out(uint16_t port, uint8_t value, std::source_location where) {
+void Machine::Out(uint16_t port, uint8_t value, CallSite where) {
   Touch(where);
   if (PortDevice* device = DeviceAt(port)) device->Out(port, value);
   TakeInterrupts();
 }
 
-void Machine::OutWord(uint16_t port, uint16_t value, std::source_location where) {
+void Machine::OutWord(uint16_t port, uint16_t value, CallSite where) {
   Touch(where);
   if (PortDevice* device = DeviceAt(port)) device->Out(port, static_cast<uint8_t>(value));
   const auto high_port = static_cast<uint16_t>(port + 1);
@@ -39,25 +39,25 @@ void Machine::OutWord(uint16_t port, uint16_t value, std::source_location where)
   TakeInterrupts();
 }
 
-void Machine::DisableInterrupts(std::source_location where) {
+void Machine::DisableInterrupts(CallSite where) {
   Touch(where);
   interrupts_enabled_ = false;
 }
 
-void Machine::EnableInterrupts(std::source_location where) {
+void Machine::EnableInterrupts(CallSite where) {
   Touch(where);
   interrupts_enabled_ = true;
   TakeInterrupts();
 }
 
-bool Machine::SaveAndDisableInterrupts(std::source_location where) {
+bool Machine::SaveAndDisableInterrupts(CallSite where) {
   Touch(where);
   bool was = interrupts_enabled_;
   interrupts_enabled_ = false;
   return was;
 }
 
-void Machine::RestoreInterrupts(bool enabled, std::source_location where) {
+void Machine::RestoreInterrupts(bool enabled, CallSite where) {
   Touch(where);
   interrupts_enabled_ = enabled;
   TakeInterrupts();
@@ -96,7 +96,7 @@ void Machine::FireDueEvent() {
   earliest->fire(earliest->context);
 }
 
-void Machine::WaitForInterrupt(std::source_location where) {
+void Machine::WaitForInterrupt(CallSite where) {
   Touch(where);
   Nanos due = NextDue();
   if (due > clock_.Now()) clock_.SleepUntil(due);
@@ -104,7 +104,7 @@ void Machine::WaitForInterrupt(std::source_location where) {
   TakeInterrupts();
 }
 
-void Machine::Touch(std::source_location where) {
+void Machine::Touch(CallSite where) {
   if (clock_.IsVirtual()) {
     Nanos now = clock_.Now();
     if (now != last_time_) {

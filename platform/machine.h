@@ -8,7 +8,7 @@
 
 #include <array>
 #include <cstdint>
-#include <source_location>
+#include "platform/call_site.h"
 
 #include "platform/clock.h"
 
@@ -56,7 +56,7 @@ struct Event {
 // Thrown when a virtual-time run makes a great many platform calls without
 // time passing: a busy wait that forgot WaitForInterrupt() would hang otherwise.
 struct BusyWaitStuck {
-  std::source_location where;
+  CallSite where;
 };
 
 class Machine {
@@ -73,20 +73,20 @@ class Machine {
 
   // I/O port bus.
   void Attach(uint16_t first_port, uint16_t count, PortDevice* device);
-  uint8_t In(uint16_t port, std::source_location where = std::source_location::current());
+  uint8_t In(uint16_t port, CallSite where = CallSite::current());
   void Out(uint16_t port, uint8_t value,
-           std::source_location where = std::source_location::current());
+           CallSite where = CallSite::current());
   // A 16-bit OUT: the low byte to the port, the high byte to the next one.
   void OutWord(uint16_t port, uint16_t value,
-               std::source_location where = std::source_location::current());
+               CallSite where = CallSite::current());
 
   // The processor's interrupt flag.
-  void DisableInterrupts(std::source_location where = std::source_location::current());
-  void EnableInterrupts(std::source_location where = std::source_location::current());
+  void DisableInterrupts(CallSite where = CallSite::current());
+  void EnableInterrupts(CallSite where = CallSite::current());
   // PUSHF; CLI ... POPF: returns the flag as it was and clears it.
-  bool SaveAndDisableInterrupts(std::source_location where = std::source_location::current());
+  bool SaveAndDisableInterrupts(CallSite where = CallSite::current());
   void RestoreInterrupts(bool enabled,
-                         std::source_location where = std::source_location::current());
+                         CallSite where = CallSite::current());
   bool InterruptsEnabled() const { return interrupts_enabled_; }
 
   // The interrupt vector table.
@@ -114,11 +114,11 @@ class Machine {
 
   // HLT: lets time pass until the next device event and handles it, then takes
   // any interrupt it raised.
-  void WaitForInterrupt(std::source_location where = std::source_location::current());
+  void WaitForInterrupt(CallSite where = CallSite::current());
 
   // Every platform call passes here: pending interrupts are taken, and a virtual
   // run that makes too many calls without time passing is stopped.
-  void Touch(std::source_location where);
+  void Touch(CallSite where);
 
  private:
   struct PortRange {

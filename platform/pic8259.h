@@ -37,7 +37,7 @@ class Pic8259 final : public PortDevice, public InterruptController {
  private:
   int HighestPending() const;
 
-  uint8_t mask_ = 0xB8;  // as a BIOS leaves it: timer, keyboard, COM1, COM2 and floppy free
+  uint8_t mask_ = 0xB8;  // as a BIOS leaves it: timer, keyboard, cascade and floppy free; COM1 and COM2 masked
   uint8_t requests_ = 0;
   uint8_t in_service_ = 0;
   uint8_t levels_ = 0;

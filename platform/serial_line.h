@@ -19,12 +19,23 @@ struct LineSettings {
   bool operator==(const LineSettings&) const = default;
 
   // Start bit, data bits, parity bit, stop bits.
-  uint32_t BitsPerCharacter() const {
+  constexpr uint32_t BitsPerCharacter() const {
     return 1u + data_bits + (parity == Parity::kNone ? 0u : 1u) + stop_bits;
   }
-  Nanos CharacterTime() const {
+  constexpr Nanos CharacterTime() const {
     return baud == 0 ? kNever : static_cast<Nanos>(BitsPerCharacter()) * kSecond / baud;
   }
+};
+
+// Told when a line's next arrival changed other than through TakeArrival(): a
+// byte read from a device at a moment nobody could schedule, or a test that
+// scripts more bytes. Called on the thread that runs the machine.
+class ArrivalListener {
+ public:
+  virtual void ArrivalsChanged() = 0;
+
+ protected:
+  ~ArrivalListener() = default;
 };
 
 class SerialLine {
@@ -38,8 +49,18 @@ class SerialLine {
   // Takes that byte; called once NextArrival() has passed.
   virtual uint8_t TakeArrival() = 0;
 
+  // The UART at the near end listens for arrivals it could not foresee.
+  void SetArrivalListener(ArrivalListener* listener) { arrival_listener_ = listener; }
+
  protected:
   ~SerialLine() = default;
+  // An endpoint calls this whenever NextArrival() moved for a reason of its own.
+  void NotifyArrivals() {
+    if (arrival_listener_ != nullptr) arrival_listener_->ArrivalsChanged();
+  }
+
+ private:
+  ArrivalListener* arrival_listener_ = nullptr;
 };
 
 }  // namespace platform

@@ -1,6 +1,8 @@
 #include "platform/simulation.h"
 
+#include <filesystem>
 #include <stdexcept>
+#include <cstdlib>
 
 #include "platform/key_codes.h"
 
@@ -48,9 +50,18 @@ Simulation::Simulation(ProgramEntry entry, SimulationSettings settings)
       clock_(*clock_owner_),
       recorder_(std::make_unique<Recorder>(*this)),
       command_tail_(std::move(settings.command_tail)) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "quiv-sim-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a temporary directory");
+  directory_ = pattern;
   PcSettings pc_settings;
   pc_settings.monochrome = settings.monochrome;
   pc_settings.command_tail = command_tail_;
+  pc_settings.current_directory = directory_.c_str();
+  for (int port = 0; port < 4; ++port) {
+    board_lines_[port] = std::make_unique<BoardLine>();
+    if (settings.cables[port] == Cable::kBoard) pc_settings.serial_lines[port] = board_lines_[port].get();
+    if (settings.cables[port] == Cable::kCustom) pc_settings.serial_lines[port] = settings.custom_lines[port];
+  }
   pc_ = std::make_unique<Pc>(clock_, pc_settings);
   pc_->dos.SetConsole(recorder_.get());
   pc_->pit.SetListener(recorder_.get());
@@ -65,6 +76,9 @@ Simulation::~Simulation() {
     turn_changed_.notify_all();
   }
   thread_.join();
+  pc_.reset();
+  std::error_code ignored;
+  std::filesystem::remove_all(directory_, ignored);
 }
 
 void Simulation::ProgramThread(ProgramEntry entry) {
@@ -80,7 +94,7 @@ void Simulation::ProgramThread(ProgramEntry entry) {
     } catch (const Stopped&) {
     } catch (const BusyWaitStuck& stuck) {
       failure = std::string("busy wait without WaitForInterrupt() at ") + stuck.where.file_name() + ":" +
-                std::to_string(stuck.where.line()) + " in " + stuck.where.function_name();
+                std::to_string(stuck.where.line) + " in " + stuck.where.function_name();
     } catch (const std::exception& error) {
       failure = std::string("the program threw: ") + error.what();
     }
@@ -143,6 +157,11 @@ uint8_t Simulation::Char(int row, int column) const { return pc_->bios.TextCells
 
 uint8_t Simulation::Attr(int row, int column) const {
   return pc_->bios.TextCells()[(row * 80 + column) * 2 + 1];
+}
+
+std::vector<uint8_t> Simulation::Cells() const {
+  const uint8_t* cells = pc_->bios.TextCells();
+  return std::vector<uint8_t>(cells, cells + 2 * Bios::kCells);
 }
 
 Bios::CursorPosition Simulation::Cursor() const { return pc_->bios.GetCursorPosition(); }

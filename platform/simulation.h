@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/board_line.h"
 #include "platform/pc.h"
 
 namespace platform {
@@ -27,9 +28,14 @@ struct Tone {
   bool operator==(const Tone&) const = default;
 };
 
+// What stands behind a COM port: the simulated board (the default), nothing, or a test's own line.
+enum class Cable : uint8_t { kBoard, kNothing, kCustom };
+
 struct SimulationSettings {
   std::string command_tail;
   bool monochrome = false;
+  std::array<Cable, 4> cables{Cable::kBoard, Cable::kBoard, Cable::kBoard, Cable::kBoard};
+  std::array<SerialLine*, 4> custom_lines{};
 };
 
 class Simulation {
@@ -59,11 +65,19 @@ class Simulation {
   uint8_t Char(int row, int column) const;
   uint8_t Attr(int row, int column) const;
   Bios::CursorPosition Cursor() const;
+  // All 2000 cells, character and attribute, to compare whole screens.
+  std::vector<uint8_t> Cells() const;
   // What DOS printed before the program took the screen.
   const std::string& ConsoleText() const { return console_text_; }
   const std::vector<Tone>& Tones() const { return tones_; }
 
   Pc& pc() { return *pc_; }
+  // The simulated board behind COM1-COM4 (index 0 is COM1), and its cable's traffic.
+  BoardLine& line(int port) { return *board_lines_[port]; }
+  board::Board& board(int port = 0) { return board_lines_[port]->board(); }
+  // DOS's current directory: a fresh temporary directory, removed afterwards.
+  const std::string& directory() const { return directory_; }
+  std::string PathOf(const std::string& name) const { return directory_ + "/" + name; }
 
  private:
   class SteppedClock;
@@ -78,6 +92,8 @@ class Simulation {
   SteppedClock& clock_;
   std::unique_ptr<Recorder> recorder_;
   std::string command_tail_;
+  std::string directory_;
+  std::array<std::unique_ptr<BoardLine>, 4> board_lines_;
   std::unique_ptr<Pc> pc_;
   std::string console_text_;
   std::vector<Tone> tones_;

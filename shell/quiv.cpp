@@ -15,7 +15,20 @@ constexpr char kBanner[] = QUIV_BANNER_LINE1 QUIV_BANNER_LINE2 "$";
 
 }  // namespace
 
-Quiv::Quiv(platform::Pc& pc) : pc_(pc), screen_(pc), keyboard_(pc), ticks_(pc), beeper_(pc, ticks_) {}
+Quiv::Quiv(platform::Pc& pc)
+    : pc_(pc),
+      screen_(pc),
+      keyboard_(pc),
+      ticks_(pc),
+      beeper_(pc, ticks_),
+      serial_(pc, ticks_),
+      protocol_(serial_),
+      files_(pc.dos),
+      images_(files_, protocol_),
+      prompt_(screen_, keyboard_, beeper_),
+      modes_{screen_},
+      status_(protocol_, modes_),
+      function_keys_(screen_, prompt_, protocol_, images_, status_) {}
 
 void Quiv::Run() {
   Startup();
@@ -27,22 +40,26 @@ void Quiv::Startup() {
   ticks_.InstallTickHook();
   pc_.dos.PrintString(kBanner);
   ticks_.Delay(kStartupPauseTicks);
-  // The serial driver opens here, on ports_.
+  serial_.SerialOpen(ports_.SelectedPort, ports_.SelectedIrq);
   screen_.SetVideoMode();
   console::DrawMainScreen(screen_);
 }
 
 void Quiv::MainLoop() {
   for (;;) {
-    // The status refresh comes here; until then the loop waits for the next interrupt.
-    while (!keyboard_.KeyWaiting()) pc_.machine.WaitForInterrupt();
-    const uint16_t key = keyboard_.ReadKey();
-    if (console::IsEscapeKey(key)) Shutdown();
+    status_.RefreshStatus();
+    if (!keyboard_.KeyWaiting()) continue;
+    // Keys typed ahead are all handled before the board is polled again.
+    do {
+      const uint16_t key = keyboard_.ReadKey();
+      if (console::IsEscapeKey(key)) Shutdown();
+      if (!function_keys_.Dispatch(key)) status_.CurrentEntry->key_handler(modes_, key);
+    } while (keyboard_.KeyWaiting());
   }
 }
 
 void Quiv::Shutdown() {
-  // The serial driver closes here, before the tick hook goes.
+  serial_.SerialClose();
   ticks_.RemoveTickHook();
   screen_.SetCursor(console::Pos(24, 0));
   pc_.dos.Terminate(0);

@@ -4,10 +4,18 @@
 
 #include "console/beeper.h"
 #include "console/keyboard.h"
+#include "console/prompt_line.h"
 #include "console/screen.h"
 #include "console/tick_timer.h"
+#include "link/board_protocol.h"
+#include "link/file_record.h"
+#include "link/memory_image.h"
+#include "link/serial_port.h"
 #include "platform/pc.h"
 #include "shell/command_tail.h"
+#include "shell/function_keys.h"
+#include "shell/operating_modes.h"
+#include "shell/status_refresh.h"
 
 namespace shell {
 
@@ -30,6 +38,14 @@ class Quiv {
   console::Keyboard keyboard_;
   console::TickTimer ticks_;
   console::Beeper beeper_;
+  board_link::SerialPort serial_;
+  board_link::BoardProtocol protocol_;
+  board_link::FileServices files_;
+  board_link::MemoryImageFile images_;
+  console::PromptLine prompt_;
+  ModeContext modes_;
+  StatusRefresh status_;
+  FunctionKeys function_keys_;
   PortSelection ports_;
 };
 

@@ -28,9 +28,13 @@ TEST(Startup, BannerThenTwentyTicksThenTheMainScreen) {
 }
 
 TEST(Startup, MainScreenCellByCell) {
-  Simulation sim(&shell::QuivProgram);
-  sim.RunFor(2 * kSecond);
-  ASSERT_FALSE(sim.Finished());
+  // No board: the first status poll gives up only after two time-outs.
+  platform::SimulationSettings settings;
+  settings.cables[0] = platform::Cable::kNothing;
+  Simulation sim(&shell::QuivProgram, settings);
+  // Drawn after the 20-tick pause; the first status poll takes at least 3 ticks more.
+  sim.RunUntil(Pit8253::TickTime(21));
+  ASSERT_TRUE(sim.pc().bios.mode_set());
 
   // The reverse-video fields of rows 22 and 24.
   const std::string reverse22 = std::string(20, 'n') + std::string(9, 'r') + std::string(15, 'n') + std::string(36, 'r');
@@ -65,7 +69,7 @@ TEST(Shutdown, EscAndCtrlBreakEndWithExitCodeZeroAndTheCursorOnTheKeyBar) {
     sim.RunFor(2 * kSecond);
     sim.Press(keys::ForCharacter('x'));
     sim.Press(key);
-    ASSERT_TRUE(sim.RunToExit(kSecond)) << std::hex << key;
+    ASSERT_TRUE(sim.RunToExit(5 * kSecond)) << std::hex << key;
     EXPECT_EQ(sim.ExitCode(), 0);
     EXPECT_EQ(sim.Cursor().row, 24);
     EXPECT_EQ(sim.Cursor().column, 0);
@@ -79,8 +83,9 @@ TEST(Shutdown, KeysTypedDuringStartupAreHandledOnceTheLoopRuns) {
   Simulation sim(&shell::QuivProgram);
   sim.Press(keys::kEsc);
   ASSERT_TRUE(sim.RunToExit(5 * kSecond));
-  EXPECT_TRUE(sim.pc().bios.mode_set());
-  EXPECT_EQ(sim.Row(22), console::kStatusLineRow);
+  EXPECT_EQ(sim.ExitCode(), 0);
+  // One status refresh ran before the key was read.
+  EXPECT_EQ(sim.Row(22).substr(44, 35), "Need to load debug code with F1.   ");
 }
 
 TEST(Idle, AMinuteOfVirtualTimeRunsAndTheProgramKeepsWaiting) {

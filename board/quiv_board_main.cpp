@@ -1,0 +1,295 @@
+// quiv-board: the simulated debugger board served in wall time on a new
+// pseudo-terminal, or on a TCP port, so that quiv can be tried and tested over
+// real termios without the hardware.
+//
+// The line is paced by the board itself: bytes go out when the board's UART
+// would have finished sending them, and the program sleeps in ppoll() until
+// the next one is due or input arrives.
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string_view>
+
+#include "board/board.h"
+
+namespace {
+
+using board::Board;
+using board::kMillisecond;
+using board::kNever;
+using board::Nanos;
+
+constexpr const char kUsage[] =
+    "usage: quiv-board [--tcp=PORT] [--status=HEX] [--help]\n"
+    "Serves the simulated debugger board at 9600 baud 8N2 until SIGINT or SIGTERM.\n"
+    "  (default)      on a new pseudo-terminal, whose path it prints\n"
+    "  --tcp=PORT     on 127.0.0.1:PORT instead, one client at a time (0: any free port)\n"
+    "  --status=HEX   the status byte at power-on (default 00)\n"
+    "  --help         this text\n";
+
+// While nobody holds the line's far end, look for a new one this often.
+constexpr Nanos kReconnectPoll = 100 * kMillisecond;
+
+struct Options {
+  bool tcp = false;
+  uint16_t port = 0;
+  uint8_t status = 0;
+  bool help = false;
+};
+
+template <typename T>
+bool ParseNumber(std::string_view text, int base, T& value) {
+  const char* end = text.data() + text.size();
+  auto [rest, error] = std::from_chars(text.data(), end, value, base);
+  return error == std::errc{} && rest == end && !text.empty();
+}
+
+bool ParseOptions(int argc, char** argv, Options& options) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--help") {
+      options.help = true;
+    } else if (arg.starts_with("--tcp=")) {
+      options.tcp = true;
+      if (!ParseNumber(arg.substr(6), 10, options.port)) return false;
+    } else if (arg.starts_with("--status=")) {
+      std::string_view hex = arg.substr(9);
+      if (hex.starts_with("0x") || hex.starts_with("0X")) hex.remove_prefix(2);
+      if (!ParseNumber(hex, 16, options.status)) return false;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+volatile sig_atomic_t g_stop = 0;
+void OnStopSignal(int) { g_stop = 1; }
+
+Nanos MonotonicNow() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return Nanos{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
+}
+
+timespec ToTimespec(Nanos span) {
+  span = std::max<Nanos>(span, 0);
+  return {static_cast<time_t>(span / 1'000'000'000), static_cast<long>(span % 1'000'000'000)};
+}
+
+void Fail(const char* what) {
+  std::fprintf(stderr, "quiv-board: %s: %s\n", what, std::strerror(errno));
+  std::exit(1);
+}
+
+bool SetNonBlocking(int fd) {
+  const int flags = fcntl(fd, F_GETFL);
+  return flags >= 0 && fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
+}
+
+// The far end of the board's cable: the master side of a pseudo-terminal, or a
+// TCP client behind a listening socket.
+class Line {
+ public:
+  // Opens the pseudo-terminal and prints where it is.
+  void OpenPty() {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master_ < 0) Fail("posix_openpt");
+    if (grantpt(master_) != 0 || unlockpt(master_) != 0) Fail("grantpt/unlockpt");
+    // Raw, so that the line discipline never echoes or translates the bytes
+    // before the PC side sets its own mode.
+    termios mode{};
+    if (tcgetattr(master_, &mode) != 0) Fail("tcgetattr");
+    cfmakeraw(&mode);
+    mode.c_cflag |= CSTOPB | CLOCAL | CREAD;
+    cfsetispeed(&mode, B9600);
+    cfsetospeed(&mode, B9600);
+    if (tcsetattr(master_, TCSANOW, &mode) != 0) Fail("tcsetattr");
+    if (!SetNonBlocking(master_)) Fail("fcntl");
+    const char* name = ptsname(master_);
+    if (name == nullptr) Fail("ptsname");
+    std::printf("quiv-board: serving on %s\n", name);
+    std::fflush(stdout);
+    peer_ = master_;
+  }
+
+  // Listens on 127.0.0.1:port and prints the port it got.
+  void Listen(uint16_t port) {
+    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (listener_ < 0) Fail("socket");
+    const int yes = 1;
+    setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+      Fail("bind");
+    }
+    if (listen(listener_, 1) != 0) Fail("listen");
+    socklen_t length = sizeof address;
+    if (getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+      Fail("getsockname");
+    }
+    std::printf("quiv-board: listening on 127.0.0.1:%u\n", unsigned{ntohs(address.sin_port)});
+    std::fflush(stdout);
+  }
+
+  // The descriptor and events to wait on now, or false when the line can only
+  // be looked at again after a while (a pty whose far end is closed reports a
+  // hang-up at once and for as long as it stays closed).
+  bool WaitOn(pollfd& wait) const {
+    if (master_ >= 0) {
+      if (hung_up_) return false;
+      wait = {master_, POLLIN, 0};
+    } else {
+      wait = {peer_ >= 0 ? peer_ : listener_, POLLIN, 0};
+    }
+    return true;
+  }
+
+  // After the wait: takes what came in, and whoever connected or went away.
+  template <typename Deliver>
+  void Service(const pollfd& waited, bool was_waited, Deliver deliver) {
+    if (master_ >= 0 && hung_up_) {
+      pollfd probe{master_, POLLIN, 0};
+      if (poll(&probe, 1, 0) < 0 || (probe.revents & POLLHUP) != 0) return;
+      hung_up_ = false;
+    }
+    if (!was_waited || waited.revents == 0) return;
+    if (waited.fd == listener_) {
+      Accept();
+      return;
+    }
+    ReadAll(deliver);
+  }
+
+  // A byte for the far end; lost when nobody is there or the far end does not
+  // read (the real line has no flow control either).
+  void Write(uint8_t byte) {
+    if (peer_ < 0 || hung_up_) return;
+    const ssize_t written =
+        master_ >= 0 ? write(peer_, &byte, 1) : send(peer_, &byte, 1, MSG_NOSIGNAL);
+    if (written < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) GoneAway();
+  }
+
+ private:
+  void Accept() {
+    peer_ = accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (peer_ < 0) return;
+    const int yes = 1;
+    setsockopt(peer_, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+  }
+
+  template <typename Deliver>
+  void ReadAll(Deliver deliver) {
+    uint8_t buffer[256];
+    for (;;) {
+      const ssize_t count = read(peer_, buffer, sizeof buffer);
+      if (count > 0) {
+        const Nanos now = MonotonicNow();
+        for (ssize_t i = 0; i < count; ++i) deliver(buffer[i], now);
+        continue;
+      }
+      if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
+      GoneAway();  // end of file, or EIO from a pty without a slave
+      return;
+    }
+  }
+
+  void GoneAway() {
+    if (master_ >= 0) {
+      hung_up_ = true;
+    } else {
+      close(peer_);
+      peer_ = -1;
+    }
+  }
+
+  int master_ = -1;
+  int listener_ = -1;
+  int peer_ = -1;  // where bytes come from and go to: the master, or the client
+  bool hung_up_ = false;
+};
+
+int Serve(const Options& options) {
+  signal(SIGPIPE, SIG_IGN);
+  sigset_t stop_signals;
+  sigemptyset(&stop_signals);
+  sigaddset(&stop_signals, SIGINT);
+  sigaddset(&stop_signals, SIGTERM);
+  sigset_t while_waiting;
+  sigprocmask(SIG_BLOCK, &stop_signals, &while_waiting);
+  sigdelset(&while_waiting, SIGINT);
+  sigdelset(&while_waiting, SIGTERM);
+  struct sigaction on_stop{};
+  on_stop.sa_handler = OnStopSignal;
+  sigemptyset(&on_stop.sa_mask);
+  sigaction(SIGINT, &on_stop, nullptr);
+  sigaction(SIGTERM, &on_stop, nullptr);
+
+  auto the_board = std::make_unique<Board>();
+  Board& board = *the_board;
+  board.set_status(options.status);
+
+  Line line;
+  if (options.tcp) {
+    line.Listen(options.port);
+  } else {
+    line.OpenPty();
+  }
+
+  const Nanos start = MonotonicNow();
+  auto now = [start] { return MonotonicNow() - start; };
+  auto deliver = [&](uint8_t byte, Nanos at) { board.Receive(byte, at - start); };
+
+  while (g_stop == 0) {
+    while (board.NextSendTime() <= now()) line.Write(board.TakeSend());
+
+    Nanos wait = board.NextSendTime();
+    if (wait != kNever) wait -= now();
+    pollfd waited{};
+    const bool is_waited = line.WaitOn(waited);
+    if (!is_waited) wait = wait == kNever ? kReconnectPoll : std::min(wait, kReconnectPoll);
+    const timespec timeout = ToTimespec(wait);
+    const int ready = ppoll(&waited, is_waited ? 1 : 0, wait == kNever ? nullptr : &timeout,
+                            &while_waiting);
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      Fail("ppoll");
+    }
+    line.Service(waited, is_waited, deliver);
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  if (!ParseOptions(argc, argv, options)) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  if (options.help) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  return Serve(options);
+}

@@ -1,0 +1,182 @@
+// The quiv-board program end to end: started as a process, spoken to through
+// its pseudo-terminal with real termios, or through its TCP port.
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Generous, for loaded machines; nothing here measures speed.
+constexpr int kPatienceMs = 20'000;
+
+// Reads until `count` bytes came or the patience ran out.
+std::vector<uint8_t> ReadBytes(int fd, size_t count) {
+  std::vector<uint8_t> bytes;
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatienceMs);
+  while (bytes.size() < count && std::chrono::steady_clock::now() < give_up) {
+    pollfd wait{fd, POLLIN, 0};
+    if (poll(&wait, 1, 200) <= 0) continue;
+    uint8_t buffer[256];
+    const ssize_t got = read(fd, buffer, std::min(sizeof buffer, count - bytes.size()));
+    if (got <= 0) break;
+    bytes.insert(bytes.end(), buffer, buffer + got);
+  }
+  return bytes;
+}
+
+void WriteBytes(int fd, const std::vector<uint8_t>& bytes) {
+  ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+}
+
+class BoardProgram {
+ public:
+  explicit BoardProgram(std::vector<std::string> args) {
+    int out[2];
+    if (pipe(out) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(out[1], STDOUT_FILENO);
+      close(out[0]);
+      close(out[1]);
+      std::vector<char*> argv;
+      std::string program = QUIV_BOARD_PROGRAM;
+      argv.push_back(program.data());
+      for (std::string& arg : args) argv.push_back(arg.data());
+      argv.push_back(nullptr);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    close(out[1]);
+    stdout_ = out[0];
+  }
+  ~BoardProgram() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (stdout_ >= 0) close(stdout_);
+  }
+
+  std::string ReadLine() {
+    std::string line;
+    for (;;) {
+      const std::vector<uint8_t> byte = ReadBytes(stdout_, 1);
+      if (byte.empty() || byte[0] == '\n') return line;
+      line += static_cast<char>(byte[0]);
+    }
+  }
+
+  // Stops it as a user would; returns its exit status.
+  int Stop(int signal_number) {
+    kill(pid_, signal_number);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return status;
+  }
+
+  int Wait() {
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return status;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int stdout_ = -1;
+};
+
+int OpenRawLine(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDWR | O_NOCTTY);
+  if (fd < 0) return fd;
+  termios mode{};
+  tcgetattr(fd, &mode);
+  cfmakeraw(&mode);
+  mode.c_cflag |= CSTOPB | CLOCAL | CREAD;
+  cfsetispeed(&mode, B9600);
+  cfsetospeed(&mode, B9600);
+  tcsetattr(fd, TCSANOW, &mode);
+  return fd;
+}
+
+const std::string kServingOn = "quiv-board: serving on ";
+const std::string kListeningOn = "quiv-board: listening on 127.0.0.1:";
+
+TEST(QuivBoardProgram, AnswersOnItsPseudoTerminalAcrossReopens) {
+  BoardProgram program({"--status=5A"});
+  const std::string banner = program.ReadLine();
+  ASSERT_TRUE(banner.starts_with(kServingOn)) << banner;
+  const std::string path = banner.substr(kServingOn.size());
+
+  int line = OpenRawLine(path);
+  ASSERT_GE(line, 0) << path;
+  WriteBytes(line, {';', 0x0D});
+  EXPECT_EQ(ReadBytes(line, 1), std::vector<uint8_t>{0x5A});
+  close(line);
+
+  // The PC side may close the line and open it again.
+  line = OpenRawLine(path);
+  ASSERT_GE(line, 0);
+  WriteBytes(line, {'3', 0x00, 0x10, 0x03, 0x00, 0x0D, 0x01, 0x02, 0x04, 0x07});
+  EXPECT_EQ(ReadBytes(line, 1), std::vector<uint8_t>{0x06});
+  WriteBytes(line, {'1', 0x00, 0x10, 0x03, 0x00, 0x0D});
+  EXPECT_EQ(ReadBytes(line, 4), (std::vector<uint8_t>{0x01, 0x02, 0x04, 0x07}));
+  close(line);
+
+  const int status = program.Stop(SIGTERM);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+TEST(QuivBoardProgram, AnswersOneTcpClientAfterAnother) {
+  BoardProgram program({"--tcp=0", "--status=0x24"});
+  const std::string banner = program.ReadLine();
+  ASSERT_TRUE(banner.starts_with(kListeningOn)) << banner;
+  const int port = std::stoi(banner.substr(kListeningOn.size()));
+
+  for (int client = 0; client < 2; ++client) {
+    const int line = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(connect(line, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    WriteBytes(line, {';', 0x0D});
+    EXPECT_EQ(ReadBytes(line, 1), std::vector<uint8_t>{0x24}) << client;
+    close(line);
+  }
+
+  const int status = program.Stop(SIGINT);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+TEST(QuivBoardProgram, ExplainsItselfAndRefusesUnknownOptions) {
+  {
+    BoardProgram program({"--help"});
+    EXPECT_TRUE(program.ReadLine().starts_with("usage: quiv-board"));
+    const int status = program.Wait();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+  for (const char* wrong : {"--baud=9600", "--status=1FF", "--tcp=http"}) {
+    BoardProgram program({wrong});
+    EXPECT_EQ(program.ReadLine(), "") << wrong;
+    const int status = program.Wait();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << wrong;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,71 @@
+// How the program names and opens a file: a DOS handle word (0xFFFF while the
+// file is not open) followed by the file's NUL-terminated path. The record is a
+// view: the handle word and the path live with whoever owns the file's name,
+// such as the "File name? " field, whose current-length word is the handle.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/dos.h"
+
+namespace board_link {
+
+inline constexpr uint16_t kNotOpen = 0xFFFF;
+
+struct FileRecord {
+  uint16_t& handle;
+  const char* path;
+};
+
+// A file of fixed name, such as a utility image: handle word and path together.
+template <std::size_t N>
+struct NamedFile {
+  uint16_t handle = kNotOpen;
+  char path[N];
+  FileRecord record() { return FileRecord{handle, path}; }
+};
+
+// The thin set of DOS file operations the program uses.
+class FileServices {
+ public:
+  explicit FileServices(platform::Dos& dos) : dos_(dos) {}
+
+  // Read and write access: a read-only file cannot be loaded.
+  bool Open(FileRecord record);
+  // Normal attributes; an existing file of that name is cut to length 0.
+  bool Create(FileRecord record);
+  // Success without DOS when nothing is open.
+  bool Close(FileRecord record);
+  struct Transferred {
+    bool ok;
+    uint16_t count;
+  };
+  Transferred Read(FileRecord record, uint8_t* buffer, uint16_t count);
+  Transferred Write(FileRecord record, const uint8_t* buffer, uint16_t count);
+  struct Value {
+    bool ok;
+    bool complete;  // all the asked bytes came
+    uint16_t value;
+  };
+  Value ReadByte(FileRecord record);
+  // Little-endian.
+  Value ReadWord(FileRecord record);
+  Transferred WriteWord(FileRecord record, uint16_t value);
+  struct Size {
+    bool ok;
+    uint32_t size;
+  };
+  // Opens, seeks to the end and closes; the record's handle is as it was afterwards.
+  Size FileSize(FileRecord record);
+
+  // Renames and deletes, for saving beside a file and replacing it when complete.
+  bool Rename(const char* from, const char* to);
+  bool Delete(const char* path);
+
+ private:
+  platform::Dos& dos_;
+  uint8_t scratch_[2] = {};
+};
+
+}  // namespace board_link

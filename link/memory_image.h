@@ -1,0 +1,50 @@
+// Memory image files (.PRG, .VID, .DRW): records {bank, start, length, data}
+// back to back, 16-bit little-endian, no file header. Uploads send them to the
+// board in acknowledged blocks of up to 512 bytes; downloads save a fixed area
+// of board memory as a one-record file.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "link/board_protocol.h"
+#include "link/file_record.h"
+
+namespace board_link {
+
+struct MemoryLayout {
+  MemorySpace space;
+  uint32_t bank_size;
+  uint16_t highest_bank;
+};
+
+inline constexpr MemoryLayout kProgramMemory{MemorySpace::kProgram, 0x8000, 1};
+inline constexpr MemoryLayout kVideoMemory{MemorySpace::kVideo, 0x2000, 7};
+inline constexpr uint16_t kProgramDownloadLength = 0x5000;
+inline constexpr uint16_t kVideoDownloadLength = 0x2000;
+inline constexpr std::size_t kTransferBufferSize = 0x6000;
+inline constexpr uint16_t kRecordHeaderSize = 6;
+
+class MemoryImageFile {
+ public:
+  MemoryImageFile(FileServices& files, BoardProtocol& protocol) : files_(files), protocol_(protocol) {}
+
+  bool UploadProgramImage(FileRecord record) { return Upload(record, kProgramMemory); }
+  bool UploadVideoImage(FileRecord record) { return Upload(record, kVideoMemory); }
+  bool DownloadProgramImage(FileRecord record) { return Download(record, kProgramMemory, kProgramDownloadLength); }
+  bool DownloadVideoImage(FileRecord record) { return Download(record, kVideoMemory, kVideoDownloadLength); }
+
+  // Shared working storage; the graphics set conversion uses it between transfers.
+  std::array<uint8_t, kTransferBufferSize>& transfer_buffer() { return buffer_; }
+
+ private:
+  bool Upload(FileRecord record, const MemoryLayout& memory);
+  bool Download(FileRecord record, const MemoryLayout& memory, uint16_t length);
+  bool WriteDownload(FileRecord record, const MemoryLayout& memory, uint16_t length);
+
+  FileServices& files_;
+  BoardProtocol& protocol_;
+  std::array<uint8_t, kTransferBufferSize> buffer_{};
+};
+
+}  // namespace board_link

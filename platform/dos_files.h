@@ -1,0 +1,135 @@
+// DOS's file services on handles (INT 21h functions 3Ch, 3Dh, 3Eh, 3Fh, 40h
+// and 42h) over the host's file system.
+//
+// DOS paths map onto host paths: '\' and '/' separate components, a drive
+// letter ("A:") is ignored, a path that starts with a separator starts at the
+// host's root, any other at DOS's current directory (a host directory chosen
+// at start-up). Each component matches the directory's entries without regard
+// to case, an exact match first: the program upper-cases what the user types,
+// and the user's files may be lower case. A created file takes its name as
+// given, unless an entry of that name in another case exists: create then
+// truncates that one.
+//
+// A host file without any write permission bit is read-only in DOS's sense:
+// it cannot be opened for writing, whoever runs the program.
+//
+// Handles 0-4 belong to DOS's standard devices, which these services do not
+// provide: they are invalid handles here. Files get handles 5-19, the lowest
+// free one first.
+//
+// Not modelled: sharing modes and inheritance (bits 3-7 of the access code),
+// the hidden, system and archive attributes, 8.3 name rules and DOS's invalid
+// characters (host names are taken as they are), devices such as NUL and CON,
+// seeking before the start of a file (refused with error 1 where DOS would
+// fail the next read instead), and files beyond 4 GB.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+namespace platform {
+
+enum class DosError : uint16_t {
+  kNone = 0,
+  kInvalidFunction = 1,  // a seek method other than 0, 1 and 2
+  kFileNotFound = 2,
+  kPathNotFound = 3,
+  kTooManyOpenFiles = 4,
+  kAccessDenied = 5,
+  kInvalidHandle = 6,
+  kInvalidAccess = 12,  // an access code other than 0, 1 and 2
+};
+
+// What a DOS call hands back: carry clear with a value (AX, or DX:AX for a
+// position), or carry set with an error code.
+struct DosResult {
+  bool ok = false;  // carry clear
+  DosError error = DosError::kNone;
+  uint32_t value = 0;  // the handle, the bytes read or written, or the new position
+};
+
+class DosFiles {
+ public:
+  static constexpr int kHandleCount = 20;
+  static constexpr uint16_t kFirstFileHandle = 5;
+
+  static constexpr uint8_t kAccessRead = 0;
+  static constexpr uint8_t kAccessWrite = 1;
+  static constexpr uint8_t kAccessReadWrite = 2;
+
+  static constexpr uint8_t kSeekFromStart = 0;
+  static constexpr uint8_t kSeekFromCurrent = 1;
+  static constexpr uint8_t kSeekFromEnd = 2;
+
+  static constexpr uint16_t kAttributeReadOnly = 0x01;
+  static constexpr uint16_t kAttributeVolumeLabel = 0x08;
+  static constexpr uint16_t kAttributeDirectory = 0x10;
+
+  // DOS's current directory is the host directory `current_directory` names.
+  explicit DosFiles(const char* current_directory);
+  ~DosFiles();
+  DosFiles(const DosFiles&) = delete;
+  DosFiles& operator=(const DosFiles&) = delete;
+
+  // 3Dh: opens an existing file; `access` 0 read, 1 write, 2 read and write.
+  DosResult Open(std::string_view path, uint8_t access);
+  // 3Ch: creates a file, or truncates an existing one; opened for reading and writing.
+  DosResult Create(std::string_view path, uint16_t attributes);
+  // 3Eh.
+  DosResult Close(uint16_t handle);
+  // 3Fh: fewer bytes than asked at the end of the file, 0 at its end.
+  DosResult Read(uint16_t handle, void* buffer, uint16_t count);
+  // 40h: a count of 0 truncates the file at the current position; a full disk
+  // writes fewer bytes than asked, without an error.
+  DosResult Write(uint16_t handle, const void* buffer, uint16_t count);
+  // 42h: moves the file position; the value is the new position from the start.
+  DosResult Seek(uint16_t handle, uint8_t method, int32_t offset);
+  // 56h: renames a file. Unlike DOS, an existing file of the new name is
+  // replaced, in one step as the host does it, so that a file written beside
+  // another can take its place without a moment in which neither exists.
+  DosResult Rename(std::string_view from, std::string_view to);
+  // 41h: deletes a file.
+  DosResult Delete(std::string_view path);
+
+  // Like DOS's APPEND: a bare file name that the current directory does not
+  // hold is opened from these directories, in order (where quiv keeps its
+  // utility images). Creating, renaming and deleting never look there.
+  static constexpr int kAppendCapacity = 2;
+  void AppendDirectory(const char* directory);
+
+ private:
+  struct OpenFile {
+    int fd = -1;
+    uint8_t access = 0;
+  };
+
+  // Where a path's last component is: the directory holding it, and in name_
+  // the host name of the matching entry, or the name as given when none matched.
+  struct Location {
+    int directory = -1;
+    bool owned = false;  // the directory was opened for this lookup
+    bool exists = false;
+  };
+
+  DosError Locate(std::string_view path, Location& location);
+  // Locate, then for a bare name not found, the APPEND directories.
+  DosError LocateForOpen(std::string_view path, Location& location);
+  void Release(Location& location);
+  bool FindEntry(int directory, std::string_view name);
+  bool SetName(std::string_view name);
+  OpenFile* FreeSlot();
+  OpenFile* FileAt(uint16_t handle);
+  uint16_t HandleOf(const OpenFile* file) const;
+
+  std::array<int, kAppendCapacity> append_fds_{-1, -1};
+  int current_directory_fd_ = -1;
+  int root_fd_ = -1;
+  std::array<OpenFile, kHandleCount> files_{};
+  // The component being looked up, as the host spells it.
+  std::array<char, 256> name_{};
+  // Directory entries as the host hands them over.
+  alignas(8) std::array<char, 4096> entries_{};
+};
+
+}  // namespace platform

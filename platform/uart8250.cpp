@@ -1,0 +1,243 @@
+#include "platform/uart8250.h"
+
+#include <algorithm>
+
+namespace platform {
+
+namespace {
+
+// What a connected cable holds up: the modem lines of a powered far end.
+constexpr uint8_t kCableModemLines = Uart8250::kMsrCts | Uart8250::kMsrDsr | Uart8250::kMsrDcd;
+constexpr uint8_t kMsrDeltas = 0x0F;
+constexpr uint8_t kMsrLines = 0xF0;
+
+LineSettings DecodeSettings(uint8_t lcr, uint16_t divisor) {
+  LineSettings settings;
+  settings.baud = divisor == 0 ? 0 : Uart8250::kBaudClock / divisor;
+  settings.data_bits = static_cast<uint8_t>(5 + (lcr & 0x03));
+  settings.stop_bits = (lcr & Uart8250::kLcrTwoStopBits) ? 2 : 1;
+  const bool even = lcr & Uart8250::kLcrEvenParity;
+  if (!(lcr & Uart8250::kLcrParityOn)) {
+    settings.parity = Parity::kNone;
+  } else if (lcr & Uart8250::kLcrStickParity) {
+    // Stick parity sends the parity bit as a constant: 1 with odd, 0 with even selected.
+    settings.parity = even ? Parity::kSpace : Parity::kMark;
+  } else {
+    settings.parity = even ? Parity::kEven : Parity::kOdd;
+  }
+  return settings;
+}
+
+}  // namespace
+
+Uart8250::Uart8250(Machine& machine, Pic8259& pic, uint16_t base, int irq_line,
+                   SerialLine* line)
+    : machine_(machine),
+      pic_(pic),
+      base_(base),
+      irq_line_(irq_line),
+      shifted_out_event_{&Uart8250::OnShiftedOut, this},
+      arrival_event_{&Uart8250::OnArrival, this} {
+  machine_.Attach(base_, kPortCount, this);
+  machine_.Register(&shifted_out_event_);
+  machine_.Register(&arrival_event_);
+  settings_ = DecodeSettings(lcr_, divisor_);
+  // A cable plugged in before power-on: its lines are up, no change is latched.
+  line_ = line;
+  if (line_ != nullptr) {
+    line_->SetArrivalListener(this);
+    line_->Configure(settings_);
+    msr_ = kCableModemLines;
+  }
+}
+
+void Uart8250::Connect(SerialLine* line) {
+  if (line_ != nullptr) line_->SetArrivalListener(nullptr);
+  line_ = line;
+  if (line_ != nullptr) {
+    line_->SetArrivalListener(this);
+    line_->Configure(settings_);
+  }
+  SetModemLines(line_ != nullptr ? kCableModemLines : 0);
+  ScheduleArrival();
+  UpdateInterruptOutput();
+}
+
+uint8_t Uart8250::In(uint16_t port) {
+  const bool dlab = lcr_ & kLcrDivisorLatch;
+  uint8_t value = 0;
+  switch (port - base_) {
+    case kData:
+      if (dlab) return static_cast<uint8_t>(divisor_);
+      data_ready_ = false;
+      value = rbr_;
+      break;
+    case kInterruptEnable:
+      return dlab ? static_cast<uint8_t>(divisor_ >> 8) : ier_;
+    case kInterruptId:
+      value = InterruptId();
+      // Reading IIR is how the chip learns that THR empty was seen.
+      if (value == kIirTransmitterEmpty) thre_interrupt_ = false;
+      break;
+    case kLineControl:
+      return lcr_;
+    case kModemControl:
+      return mcr_;
+    case kLineStatus:
+      value = static_cast<uint8_t>((data_ready_ ? kLsrDataReady : 0) |
+                                   (overrun_ ? kLsrOverrun : 0) |
+                                   (thr_full_ ? 0 : kLsrHoldingEmpty) |
+                                   (thr_full_ || shifting_ ? 0 : kLsrTransmitterEmpty));
+      overrun_ = false;
+      break;
+    case kModemStatus:
+      value = msr_;
+      msr_ &= kMsrLines;
+      break;
+    case kScratch:
+      return scratch_;
+    default:
+      return 0xFF;
+  }
+  UpdateInterruptOutput();
+  return value;
+}
+
+void Uart8250::Out(uint16_t port, uint8_t value) {
+  const bool dlab = lcr_ & kLcrDivisorLatch;
+  switch (port - base_) {
+    case kData:
+      if (dlab) {
+        divisor_ = static_cast<uint16_t>((divisor_ & 0xFF00) | value);
+        UpdateSettings();
+      } else {
+        WriteHoldingRegister(value);
+      }
+      break;
+    case kInterruptEnable:
+      if (dlab) {
+        divisor_ = static_cast<uint16_t>((divisor_ & 0x00FF) | (value << 8));
+        UpdateSettings();
+      } else {
+        WriteInterruptEnable(static_cast<uint8_t>(value & 0x0F));
+      }
+      break;
+    case kLineControl:
+      lcr_ = value;
+      UpdateSettings();
+      break;
+    case kModemControl:
+      mcr_ = static_cast<uint8_t>(value & 0x1F);
+      break;
+    case kScratch:
+      scratch_ = value;
+      break;
+    default:
+      // FCR of later parts, and the factory-test writes to LSR and MSR.
+      break;
+  }
+  UpdateInterruptOutput();
+}
+
+uint8_t Uart8250::InterruptId() const {
+  if ((ier_ & kIerLineStatus) && overrun_) return kIirLineStatus;
+  if ((ier_ & kIerReceivedData) && data_ready_) return kIirReceivedData;
+  if ((ier_ & kIerTransmitterEmpty) && thre_interrupt_) return kIirTransmitterEmpty;
+  if ((ier_ & kIerModemStatus) && (msr_ & kMsrDeltas)) return kIirModemStatus;
+  return kIirNone;
+}
+
+void Uart8250::UpdateInterruptOutput() {
+  const bool output = InterruptId() != kIirNone && (mcr_ & kMcrOut2);
+  // Only this chip's own changes reach the 8259, so that a quiet UART on a
+  // shared line never pulls it down under a busy one.
+  if (output == irq_output_) return;
+  irq_output_ = output;
+  pic_.SetLine(irq_line_, output);
+}
+
+void Uart8250::UpdateSettings() {
+  const LineSettings settings = DecodeSettings(lcr_, divisor_);
+  if (settings == settings_) return;
+  settings_ = settings;
+  if (line_ != nullptr) line_->Configure(settings_);
+  // A first divisor starts the clock: a byte left waiting in THR goes out.
+  StartShiftingIfIdle();
+  ScheduleArrival();
+}
+
+void Uart8250::WriteHoldingRegister(uint8_t value) {
+  thr_ = value;
+  thr_full_ = true;
+  thre_interrupt_ = false;
+  StartShiftingIfIdle();
+}
+
+void Uart8250::WriteInterruptEnable(uint8_t value) {
+  const bool enabling_thre = (value & kIerTransmitterEmpty) && !(ier_ & kIerTransmitterEmpty);
+  ier_ = value;
+  // Switching the THR empty interrupt on while THR is empty raises it again,
+  // even when it was seen before: drivers re-arm transmission this way.
+  if (enabling_thre && !thr_full_) thre_interrupt_ = true;
+}
+
+void Uart8250::StartShiftingIfIdle() {
+  if (shifting_ || !thr_full_ || settings_.baud == 0) return;
+  shift_register_ = thr_;
+  thr_full_ = false;
+  shifting_ = true;
+  thre_interrupt_ = true;
+  machine_.Schedule(&shifted_out_event_, machine_.Now() + settings_.CharacterTime());
+}
+
+void Uart8250::OnShiftedOut(void* self) {
+  auto* uart = static_cast<Uart8250*>(self);
+  uart->shifting_ = false;
+  if (uart->line_ != nullptr) {
+    uart->line_->Send(static_cast<uint8_t>(uart->shift_register_ & uart->DataMask()),
+                      uart->machine_.Now());
+  }
+  uart->StartShiftingIfIdle();
+  uart->UpdateInterruptOutput();
+}
+
+void Uart8250::ArrivalsChanged() { ScheduleArrival(); }
+
+void Uart8250::ScheduleArrival() {
+  const Nanos arrival = line_ == nullptr || settings_.baud == 0 ? kNever : line_->NextArrival();
+  if (arrival == kNever) {
+    machine_.Cancel(&arrival_event_);
+    return;
+  }
+  machine_.Schedule(&arrival_event_, std::max(arrival, next_landing_));
+}
+
+void Uart8250::OnArrival(void* self) {
+  auto* uart = static_cast<Uart8250*>(self);
+  const Nanos now = uart->machine_.Now();
+  if (uart->line_ != nullptr && uart->settings_.baud != 0 && uart->line_->NextArrival() <= now) {
+    const auto byte = static_cast<uint8_t>(uart->line_->TakeArrival() & uart->DataMask());
+    // RBR not read in time: as on the chip, the new byte overwrites the one waiting.
+    if (uart->data_ready_) uart->overrun_ = true;
+    uart->rbr_ = byte;
+    uart->data_ready_ = true;
+    uart->next_landing_ = now + uart->settings_.CharacterTime();
+    uart->UpdateInterruptOutput();
+  }
+  uart->ScheduleArrival();
+}
+
+void Uart8250::SetModemLines(uint8_t lines) {
+  const auto changed = static_cast<uint8_t>((msr_ ^ lines) & kMsrLines);
+  uint8_t deltas = msr_ & kMsrDeltas;
+  if (changed & kMsrCts) deltas |= kMsrDeltaCts;
+  if (changed & kMsrDsr) deltas |= kMsrDeltaDsr;
+  if (changed & kMsrDcd) deltas |= kMsrDeltaDcd;
+  msr_ = static_cast<uint8_t>(lines | deltas);
+}
+
+uint8_t Uart8250::DataMask() const {
+  return static_cast<uint8_t>((1u << settings_.data_bits) - 1u);
+}
+
+}  // namespace platform

@@ -1,0 +1,93 @@
+#include "shell/function_keys.h"
+
+namespace shell {
+namespace {
+
+constexpr char kResetNeeded[] = "Nintendo reset needs to be pressed.";
+constexpr char kCantLoadFile[] = "Can't load this file.";
+
+// The typed name as a file record: the field's current-length word becomes the handle.
+board_link::FileRecord TypedFile(console::PromptLine& prompt) {
+  const console::FileRecordView view = console::AsFileRecord(prompt.FileNameField);
+  return board_link::FileRecord{*view.handle, view.path};
+}
+
+}  // namespace
+
+bool FunctionKeys::Dispatch(uint16_t key_code) {
+  for (const FunctionKey& key : FunctionKeyTable) {
+    if (key.key_code == key_code) {
+      (this->*key.handler)();
+      return true;
+    }
+  }
+  return false;
+}
+
+void FunctionKeys::LoadIntoProgramMemory(board_link::FileRecord record, const ProgramLoad& load) {
+  if (images_.UploadProgramImage(record)) {
+    const board_link::BoardProtocol::Status polled = protocol_.PollStatus();
+    if (polled.answered) {
+      protocol_.SetStatus(static_cast<BoardStatus>(KeepStatusBits(polled.status) | load.bits));
+      prompt_.ShowMessageAndWait(kResetNeeded);
+      return;
+    }
+  }
+  // Nothing is written to the board's status.
+  prompt_.ShowMessageAndWait(load.failure_text);
+}
+
+void FunctionKeys::LoadUtility(board_link::FileRecord record, const ProgramLoad& load) {
+  screen_.SaveScreen();
+  prompt_.ShowPrompt(load.progress_text);
+  LoadIntoProgramMemory(record, load);
+  screen_.RestoreScreen();
+}
+
+void FunctionKeys::LoadDebugMonitor() {
+  LoadUtility(debug_monitor_.record(),
+              {"Loading debugger, please wait...", StatusDebugCode, "Can't load the debugger."});
+}
+
+void FunctionKeys::LoadGraphicsEditor() {
+  LoadUtility(graphics_editor_.record(), {"Loading graphics editor, please wait...", StatusGraphicsEditor,
+                                          "Can't load the graphics program."});
+}
+
+void FunctionKeys::LoadSoundTool() {
+  LoadUtility(sound_tool_.record(),
+              {"Loading sound program, please wait...", StatusSoundTool, "Can't load the sound program."});
+}
+
+void FunctionKeys::LoadProgramFile() {
+  screen_.SaveScreen();
+  const console::FieldAnswer name = prompt_.ReadFileName();
+  // Esc and an empty answer alike load nothing and say nothing.
+  if (name.accepted && name.length != 0) {
+    prompt_.ShowPrompt("Loading program memory, please wait...");
+    LoadIntoProgramMemory(TypedFile(prompt_),
+                          {nullptr, static_cast<BoardStatus>(StatusRunning | StatusHalted), kCantLoadFile});
+  }
+  screen_.RestoreScreen();
+}
+
+void FunctionKeys::LoadVideoFile() {
+  screen_.SaveScreen();
+  const console::FieldAnswer name = prompt_.ReadFileName();
+  if (name.accepted && name.length != 0) {
+    prompt_.ShowPrompt("Loading video memory, please wait...");
+    // The status is neither read nor written, and success shows nothing.
+    if (!images_.UploadVideoImage(TypedFile(prompt_))) prompt_.ShowMessageAndWait(kCantLoadFile);
+  }
+  screen_.RestoreScreen();
+}
+
+void FunctionKeys::TogglePaging() {
+  // The last confirmed status, not a fresh poll: two presses before the board's
+  // new status is confirmed send the same frames twice.
+  const BoardStatus status = status_.CurrentStatus;
+  protocol_.SendPaging((status & StatusPaging) == 0);
+  protocol_.SetStatus(static_cast<BoardStatus>(status ^ StatusPaging));
+}
+
+}  // namespace shell

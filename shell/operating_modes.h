@@ -1,0 +1,50 @@
+// The eight operating modes that the board's status byte selects, each with its
+// status text, help text, key handler and enter handler.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "console/screen.h"
+#include "shell/board_status.h"
+
+namespace shell {
+
+enum OperatingMode : uint16_t {
+  SoundTool = 0,
+  GraphicsEditor = 1,
+  Running = 2,
+  RunningDebug = 3,
+  Halted = 4,
+  Ready = 5,
+  NeedDebugCode = 6,
+  NotCommunicating = 7,
+};
+
+// What the mode handlers work on.
+struct ModeContext {
+  console::Screen& screen;
+};
+
+using KeyHandler = void (*)(ModeContext& context, uint16_t key_code);
+using EnterHandler = void (*)(ModeContext& context);
+
+struct ModeEntry {
+  const char* status_text;  // 35 characters, for row 22 from column 44
+  const char* help_text;    // 160 characters for rows 0-1, or 80 for row 0
+  KeyHandler key_handler;
+  EnterHandler enter_handler;
+};
+
+void IgnoreKey(ModeContext& context, uint16_t key_code);
+void NoEnterAction(ModeContext& context);
+// Blanks the work area, rows 2-20, and parks the cursor below the screen.
+void ClearWorkArea(ModeContext& context);
+
+extern const std::array<ModeEntry, 8> ModeTable;
+
+// Bits 0, 1 and 3 never change the mode; NotCommunicating comes only from a silent board.
+OperatingMode DecodeStatus(BoardStatus status);
+
+}  // namespace shell

@@ -1,0 +1,165 @@
+// The status line and the operating modes, following the board's status byte.
+#include <gtest/gtest.h>
+
+#include "tests/scenario.h"
+
+namespace scenario {
+namespace {
+
+constexpr const char* kDebugHelp0 = "<<< Debug commands >>>         (R)egs, (S)tep, XXXX?-show byte, XXXX=XX-set mem ";
+constexpr const char* kDebugHelp1 = "DXXXX-show memory, GXXXX-go to, UXXXX-unassemble. Use V prefix for video display";
+constexpr const char* kNoCommands = "                   << No commands available at this time. >>                    ";
+constexpr const char* kInactive = "                       << Inactive- no commands available. >>                   ";
+constexpr const char* kSound0 = "Sound tool usage:  Joystick #1,  A = fire sound.  B = select reg set.           ";
+constexpr const char* kSound1 = "Up/down to select reg.  Left/right to change reg.  Select+left to change faster.";
+constexpr const char* kGraphics0 = "<< Graphics commands >> Put the cursor on the selection and press: K to kill or ";
+constexpr const char* kGraphics1 = "Enter to select. Or D=define, S=save, L=load, NUM + =push char, NUM - =pop char ";
+const std::string kBlank(80, ' ');
+
+TEST(StatusLine, EachStatusByteSelectsItsMode) {
+  struct Case {
+    uint8_t status;
+    const char* text;
+    const char* help0;
+    const char* help1;
+    bool clears_work_area;
+  };
+  const Case cases[] = {
+      {0x80, "In sound tool.                     ", kSound0, kSound1, true},
+      {0xC0, "In sound tool.                     ", kSound0, kSound1, true},
+      {0xFF, "In sound tool.                     ", kSound0, kSound1, true},
+      {0x40, "In Graphics editor.                ", kGraphics0, kGraphics1, true},
+      {0x70, "In Graphics editor.                ", kGraphics0, kGraphics1, true},
+      {0x20, "Running a program, in execution.   ", kNoCommands, kBlank.c_str(), true},
+      {0x30, "Running a program, in execution.   ", kNoCommands, kBlank.c_str(), true},
+      {0x24, "Running a program, in execution.   ", kDebugHelp0, kDebugHelp1, false},
+      {0x34, "Running a program, in execution.   ", kDebugHelp0, kDebugHelp1, false},
+      {0x10, "Halted during program execution.   ", kDebugHelp0, kDebugHelp1, false},
+      {0x14, "Halted during program execution.   ", kDebugHelp0, kDebugHelp1, false},
+      {0x04, "Ready to load a program or utility.", kDebugHelp0, kDebugHelp1, true},
+      {0x05, "Ready to load a program or utility.", kDebugHelp0, kDebugHelp1, true},
+      {0x00, "Need to load debug code with F1.   ", kNoCommands, kBlank.c_str(), true},
+      {0x01, "Need to load debug code with F1.   ", kNoCommands, kBlank.c_str(), true},
+      {0x0B, "Need to load debug code with F1.   ", kNoCommands, kBlank.c_str(), true},
+  };
+  for (const Case& c : cases) {
+    QuivRun run(c.status);
+    platform::Simulation& sim = run.sim;
+    SCOPED_TRACE(testing::Message() << "status " << std::hex << int{c.status});
+    EXPECT_EQ(StatusText(sim), c.text);
+    EXPECT_EQ(sim.Row(0), c.help0);
+    EXPECT_EQ(sim.Row(1), c.help1);
+    EXPECT_EQ(PagingWord(sim), (c.status & 1) ? "enabled. " : "disabled.");
+    for (int column = 20; column < 29; ++column) EXPECT_EQ(sim.Attr(22, column), 0x70);
+    for (int column = 44; column < 80; ++column) EXPECT_EQ(sim.Attr(22, column), 0x70);
+    if (c.clears_work_area) {
+      EXPECT_EQ(sim.Cursor().row, 25);
+      EXPECT_EQ(sim.Cursor().column, 0);
+    }
+  }
+}
+
+TEST(StatusLine, AStatusThatDiffersOnEveryPollIsNeverActedOn) {
+  // A board whose status flips between two modes on every poll.
+  struct FlippingBoard : platform::SerialLine {
+    void Configure(const platform::LineSettings&) override {}
+    void Send(uint8_t byte, Nanos now) override {
+      if (previous == 0x3B && byte == 0x0D) {
+        reply = flip ? 0x05 : 0x10;
+        flip = !flip;
+        reply_at = now + 1'145'833;
+        NotifyArrivals();
+      }
+      previous = byte;
+    }
+    Nanos NextArrival() const override { return reply_at; }
+    uint8_t TakeArrival() override {
+      reply_at = platform::kNever;
+      return reply;
+    }
+    uint8_t previous = 0;
+    uint8_t reply = 0;
+    bool flip = false;
+    Nanos reply_at = platform::kNever;
+  } line;
+  platform::SimulationSettings settings;
+  settings.cables[0] = platform::Cable::kCustom;
+  settings.custom_lines[0] = &line;
+  QuivRun run(0x00, settings);
+  run.sim.RunFor(10 * kSecond);
+  EXPECT_EQ(StatusText(run.sim), "Not communicating.  Need power?    ");
+  EXPECT_EQ(PagingWord(run.sim), "disabled.");
+  EXPECT_EQ(run.sim.Row(0), kBlank);
+}
+
+TEST(StatusLine, OneUnansweredPollGivesNotCommunicatingAtOnceInFull) {
+  QuivRun run(0x14);
+  platform::Simulation& sim = run.sim;
+  ASSERT_EQ(StatusText(sim), "Halted during program execution.   ");
+  sim.pc().machine.At(0xB800, (10 * 80 + 5) * 2)[0] = 'X';  // something in the work area
+
+  sim.board().faults().silent = true;
+  // Two 3-tick time-outs and a resynchronisation: under a second.
+  sim.RunFor(1 * kSecond);
+  EXPECT_EQ(StatusText(sim), "Not communicating.  Need power?    ");
+  EXPECT_EQ(sim.Row(0), kInactive);
+  EXPECT_EQ(sim.Row(1), kBlank);
+  for (int row = 2; row <= 20; ++row) EXPECT_EQ(sim.Row(row), kBlank) << row;
+  EXPECT_EQ(sim.Cursor().row, 25);
+  // The paging word and the last status stay as they were.
+  EXPECT_EQ(PagingWord(sim), "disabled.");
+
+  // A board that comes back with the byte it had is confirmed by its first answer.
+  sim.board().faults().silent = false;
+  sim.RunFor(1 * kSecond);
+  EXPECT_EQ(StatusText(sim), "Halted during program execution.   ");
+}
+
+TEST(StatusLine, AtStartASilentBoardBringsUpNotCommunicatingInFull) {
+  platform::SimulationSettings settings;
+  settings.cables[0] = platform::Cable::kNothing;
+  QuivRun run(0x00, settings);
+  platform::Simulation& sim = run.sim;
+  EXPECT_EQ(StatusText(sim), "Not communicating.  Need power?    ");
+  EXPECT_EQ(sim.Row(0), kInactive);
+  EXPECT_EQ(sim.Cursor().row, 25);
+}
+
+TEST(StatusLine, ModeChangesBetweenDebugModesKeepTheWorkArea) {
+  QuivRun run(0x24);
+  platform::Simulation& sim = run.sim;
+  sim.pc().machine.At(0xB800, (10 * 80 + 5) * 2)[0] = 'X';
+  sim.board().set_status(0x14);
+  sim.RunFor(kSecond);
+  EXPECT_EQ(StatusText(sim), "Halted during program execution.   ");
+  EXPECT_EQ(sim.Row(0), kDebugHelp0);
+  EXPECT_EQ(sim.Char(10, 5), 'X');  // NoEnterAction leaves the work area
+}
+
+TEST(StatusLine, RunningToRunningDebugKeepsTheTextAndChangesTheHelp) {
+  QuivRun run(0x20);
+  platform::Simulation& sim = run.sim;
+  ASSERT_EQ(sim.Row(0), kNoCommands);
+  sim.board().set_status(0x24);
+  sim.RunFor(kSecond);
+  EXPECT_EQ(StatusText(sim), "Running a program, in execution.   ");
+  EXPECT_EQ(sim.Row(0), kDebugHelp0);
+  EXPECT_EQ(sim.Row(1), kDebugHelp1);
+}
+
+TEST(StatusLine, EscEndsTheProgramInEveryMode) {
+  for (int status : {0x80, 0x40, 0x20, 0x24, 0x10, 0x04, 0x00}) {
+    QuivRun run(static_cast<uint8_t>(status));
+    run.sim.Press(keys::kEsc);
+    ASSERT_TRUE(run.sim.RunToExit(2 * kSecond)) << status;
+    EXPECT_EQ(run.sim.ExitCode(), 0);
+  }
+  platform::SimulationSettings silent;
+  silent.cables[0] = platform::Cable::kNothing;
+  QuivRun run(0x00, silent);
+  run.sim.Press(keys::kEsc);
+  ASSERT_TRUE(run.sim.RunToExit(2 * kSecond));
+}
+
+}  // namespace
+}  // namespace scenario
