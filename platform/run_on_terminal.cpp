@@ -5,8 +5,10 @@
 
 #include <cstdio>
 #include <exception>
+#include <array>
 #include <memory>
 
+#include "platform/board_line.h"
 #include "platform/options.h"
 #include "platform/signal_pipe.h"
 #include "platform/terminal.h"
@@ -36,7 +38,8 @@ void OnSignal(void* context, short) {
   }
 }
 
-// Only the built-in simulated board stands behind the COM ports so far.
+// Only the built-in simulated board stands behind the COM ports so far; the
+// devices and network bridges of --comN come here.
 bool EndpointsAvailable(const Options& options) {
   for (int port = 0; port < Options::kComPorts; ++port) {
     const std::string_view endpoint = options.com_endpoints[port];
@@ -73,8 +76,17 @@ int RunOnTerminal(int argc, char** argv, ProgramEntry entry) {
 
   SignalPipe signals({SIGTERM, SIGHUP, SIGINT, SIGWINCH});
   WallClock clock;
+  PcSettings settings;
+  settings.monochrome = options.monochrome;
+  settings.command_tail = options.CommandTail();
+  // The built-in simulated board behind every COM port, as with --comN=sim.
+  std::array<std::unique_ptr<BoardLine>, Options::kComPorts> boards;
+  for (int port = 0; port < Options::kComPorts; ++port) {
+    boards[port] = std::make_unique<BoardLine>();
+    settings.serial_lines[port] = boards[port].get();
+  }
   // The PC holds its megabyte of memory: it lives on the heap.
-  auto pc = std::make_unique<Pc>(clock, PcSettings{options.monochrome, options.CommandTail()});
+  auto pc = std::make_unique<Pc>(clock, settings);
   Terminal terminal(pc->bios, clock, options.quiet);
   pc->bios.SetDisplay(&terminal);
   pc->dos.SetConsole(&terminal);

@@ -29,7 +29,7 @@ add_library(quiv_terminal
   text_attribute.cpp
   wall_clock.cpp
 )
-target_link_libraries(quiv_terminal PUBLIC quiv_platform ${QUIV_CURSES_TARGET})
+target_link_libraries(quiv_terminal PUBLIC quiv_platform quiv_board_line ${QUIV_CURSES_TARGET})
 
 # Tries the terminal by hand; the end-to-end test drives it in tmux.
 add_executable(quiv-terminal-demo terminal_demo.cpp)
