@@ -51,29 +51,8 @@ bool EndpointsAvailable(const Options& options) {
   return true;
 }
 
-}  // namespace
-
-int RunOnTerminal(int argc, char** argv, ProgramEntry entry) {
-  const OptionsResult parsed = ParseOptions(argc, argv);
-  if (!parsed.ok) {
-    std::fprintf(stderr, "%.*s\n", static_cast<int>(parsed.Error().size()), parsed.Error().data());
-    return kExitUsage;
-  }
-  const Options& options = parsed.options;
-  if (options.help) {
-    std::fwrite(UsageText().data(), 1, UsageText().size(), stdout);
-    return 0;
-  }
-  if (options.version) {
-    std::printf("quiv %s\n", QUIV_VERSION);
-    return 0;
-  }
-  if (!EndpointsAvailable(options)) return kExitUsage;
-  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
-    std::fputs("quiv: needs a terminal on its standard input and output\n", stderr);
-    return kExitUsage;
-  }
-
+// The PC, wired to the terminal, runs the program to its end.
+int RunPc(const Options& options, ProgramEntry entry) {
   SignalPipe signals({SIGTERM, SIGHUP, SIGINT, SIGWINCH});
   WallClock clock;
   PcSettings settings;
@@ -106,6 +85,31 @@ int RunOnTerminal(int argc, char** argv, ProgramEntry entry) {
   }
   terminal.Close();
   return exit_code;
+}
+
+}  // namespace
+
+int RunOnTerminal(int argc, char** argv, ProgramEntry entry) {
+  const OptionsResult parsed = ParseOptions(argc, argv);
+  if (!parsed.ok) {
+    std::fprintf(stderr, "%.*s\n", static_cast<int>(parsed.Error().size()), parsed.Error().data());
+    return kExitUsage;
+  }
+  const Options& options = parsed.options;
+  if (options.help) {
+    std::fwrite(UsageText().data(), 1, UsageText().size(), stdout);
+    return 0;
+  }
+  if (options.version) {
+    std::printf("quiv %s\n", QUIV_VERSION);
+    return 0;
+  }
+  if (!EndpointsAvailable(options)) return kExitUsage;
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+    std::fputs("quiv: needs a terminal on its standard input and output\n", stderr);
+    return kExitUsage;
+  }
+  return RunPc(options, entry);
 }
 
 }  // namespace platform
