@@ -3,10 +3,11 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdio>
 #include <exception>
-#include <array>
 #include <memory>
+#include <string>
 
 #include "platform/board_line.h"
 #include "platform/options.h"
@@ -51,6 +52,18 @@ bool EndpointsAvailable(const Options& options) {
   return true;
 }
 
+// quiv's share/quiv directory beside its bin directory, where the build and the
+// install put the utility images; empty when the program cannot tell where it is.
+std::string SharedDataDirectory() {
+  std::array<char, 4096> path{};
+  const ssize_t length = readlink("/proc/self/exe", path.data(), path.size() - 1);
+  if (length <= 0) return {};
+  std::string executable(path.data(), static_cast<std::size_t>(length));
+  const std::size_t slash = executable.rfind('/');
+  if (slash == std::string::npos) return {};
+  return executable.substr(0, slash) + "/../share/quiv";
+}
+
 // The PC, wired to the terminal, runs the program to its end.
 int RunPc(const Options& options, ProgramEntry entry) {
   SignalPipe signals({SIGTERM, SIGHUP, SIGINT, SIGWINCH});
@@ -66,6 +79,9 @@ int RunPc(const Options& options, ProgramEntry entry) {
   }
   // The PC holds its megabyte of memory: it lives on the heap.
   auto pc = std::make_unique<Pc>(clock, settings);
+  // Like DOS's APPEND: the utility images are found there when the current directory has none.
+  const std::string shared = SharedDataDirectory();
+  if (!shared.empty()) pc->dos.files().AppendDirectory(shared.c_str());
   Terminal terminal(pc->bios, clock, options.quiet);
   pc->bios.SetDisplay(&terminal);
   pc->dos.SetConsole(&terminal);
