@@ -284,5 +284,45 @@ TEST_F(DosFilesTest, ThePcsDosStartsInTheDirectoryItIsGiven) {
   EXPECT_TRUE(pc->dos.CloseFile(static_cast<uint16_t>(open.value)).ok);
 }
 
+TEST_F(DosFilesTest, RenameReplacesTheFileOfThatNameInAnyCase) {
+  WriteHostFile("QUIVSAVE.$$$", "new set");
+  WriteHostFile("set.vid", "old set");
+  DosResult renamed = files_.Rename("QUIVSAVE.$$$", "SET.VID");
+  ASSERT_TRUE(renamed.ok);
+  EXPECT_EQ(ReadHostFile("set.vid"), "new set");
+  EXPECT_FALSE(fs::exists(root_ / "QUIVSAVE.$$$"));
+  EXPECT_FALSE(fs::exists(root_ / "SET.VID"));  // no second file beside the user's
+  EXPECT_EQ(files_.Rename("MISSING.$$$", "SET.VID").error, DosError::kFileNotFound);
+}
+
+TEST_F(DosFilesTest, DeleteRemovesAFileAndFailsOnAMissingOne) {
+  ASSERT_TRUE(files_.Delete("GAME.PRG").ok);
+  EXPECT_FALSE(fs::exists(root_ / "game.prg"));
+  EXPECT_EQ(files_.Delete("GAME.PRG").error, DosError::kFileNotFound);
+}
+
+TEST_F(DosFilesTest, TheAppendDirectoryServesBareNamesTheCurrentDirectoryLacks) {
+  const fs::path shared = MakeTemporaryDirectory();
+  std::ofstream(shared / "QUIVPIX.PRG") << "installed editor";
+  std::ofstream(shared / "QUIVMON.PRG") << "installed monitor";
+  fs::create_directory(shared / "sub");
+  std::ofstream(shared / "sub" / "only.prg") << "x";
+  files_.AppendDirectory(shared.c_str());
+
+  DosResult editor = files_.Open("QUIVPIX.PRG", kReadWrite);
+  ASSERT_TRUE(editor.ok);
+  EXPECT_EQ(ReadThrough(static_cast<uint16_t>(editor.value)), "installed editor");
+  // The current directory's file wins.
+  DosResult monitor = files_.Open("quivmon.prg", kRead);
+  ASSERT_TRUE(monitor.ok);
+  EXPECT_EQ(ReadThrough(static_cast<uint16_t>(monitor.value)), "monitor");
+  // A name with a directory, or a file being created, never looks there.
+  EXPECT_FALSE(files_.Open("SUB\\ONLY.PRG", kRead).ok);
+  DosResult created = files_.Create("QUIVPIX.PRG", 0);
+  ASSERT_TRUE(created.ok);
+  EXPECT_TRUE(fs::exists(root_ / "QUIVPIX.PRG"));
+  fs::remove_all(shared);
+}
+
 }  // namespace
 }  // namespace platform
