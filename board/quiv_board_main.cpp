@@ -276,6 +276,15 @@ int Serve(const Options& options) {
     }
     line.Service(waited, is_waited, deliver);
   }
+  // What the board did, for whoever measures the PC against it.
+  const board::Counters& done = board.counters();
+  const double seconds = static_cast<double>(now()) / 1e9;
+  std::fprintf(stderr,
+               "quiv-board: %.1f s, %u frames (%u status polls), %u blocks stored, %u refused, "
+               "%llu bytes in, %llu bytes out\n",
+               seconds, done.frames_taken, done.frames_of(board::Command::kStatusPoll), done.writes_stored,
+               done.blocks_refused(), static_cast<unsigned long long>(done.bytes_received),
+               static_cast<unsigned long long>(done.bytes_sent));
   return 0;
 }
 
