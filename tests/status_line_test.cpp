@@ -161,5 +161,18 @@ TEST(StatusLine, EscEndsTheProgramInEveryMode) {
   ASSERT_TRUE(run.sim.RunToExit(2 * kSecond));
 }
 
+TEST(StatusLine, AWrongInterruptLineShowsNotCommunicatingAndEscStillEnds) {
+  // COM1's UART drives line 4; with line 5 given its interrupts never arrive,
+  // so the transmit queue never drains: the driver gives up instead of hanging.
+  platform::SimulationSettings settings;
+  settings.command_tail = " 1 5";
+  QuivRun run(0x04, settings);
+  run.sim.RunFor(5 * kSecond);
+  EXPECT_EQ(StatusText(run.sim), "Not communicating.  Need power?    ");
+  run.sim.Press(keys::kEsc);
+  ASSERT_TRUE(run.sim.RunToExit(10 * kSecond));
+  EXPECT_EQ(run.sim.ExitCode(), 0);
+}
+
 }  // namespace
 }  // namespace scenario
