@@ -36,11 +36,12 @@ using board::kNever;
 using board::Nanos;
 
 constexpr const char kUsage[] =
-    "usage: quiv-board [--tcp=PORT] [--status=HEX] [--help]\n"
+    "usage: quiv-board [--tcp=PORT] [--status=HEX] [--silent] [--help]\n"
     "Serves the simulated debugger board at 9600 baud 8N2 until SIGINT or SIGTERM.\n"
     "  (default)      on a new pseudo-terminal, whose path it prints\n"
     "  --tcp=PORT     on 127.0.0.1:PORT instead, one client at a time (0: any free port)\n"
     "  --status=HEX   the status byte at power-on (default 00)\n"
+    "  --silent       a board without power: it takes nothing and answers nothing\n"
     "  --help         this text\n";
 
 // While nobody holds the line's far end, look for a new one this often.
@@ -50,6 +51,7 @@ struct Options {
   bool tcp = false;
   uint16_t port = 0;
   uint8_t status = 0;
+  bool silent = false;
   bool help = false;
 };
 
@@ -65,6 +67,8 @@ bool ParseOptions(int argc, char** argv, Options& options) {
     const std::string_view arg = argv[i];
     if (arg == "--help") {
       options.help = true;
+    } else if (arg == "--silent") {
+      options.silent = true;
     } else if (arg.starts_with("--tcp=")) {
       options.tcp = true;
       if (!ParseNumber(arg.substr(6), 10, options.port)) return false;
@@ -247,6 +251,7 @@ int Serve(const Options& options) {
   auto the_board = std::make_unique<Board>();
   Board& board = *the_board;
   board.set_status(options.status);
+  board.faults().silent = options.silent;
 
   Line line;
   if (options.tcp) {
