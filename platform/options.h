@@ -1,0 +1,44 @@
+// The command line of the program on a terminal. The PC's own settings come
+// first, each a word starting with "--"; the remaining words, from the first
+// one that does not start with "--" (or after a lone "--"), are the program's
+// DOS command tail, built as DOS builds it: a blank, then the words joined by
+// blanks, at most 126 characters.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string_view>
+
+namespace platform {
+
+struct Options {
+  static constexpr std::size_t kTailCapacity = 126;
+  static constexpr int kComPorts = 4;
+
+  bool help = false;
+  bool version = false;
+  bool monochrome = false;  // the BIOS reports video mode 7
+  bool quiet = false;       // the speaker does not ring the terminal's bell
+  // What stands behind COM1-COM4 (--comN=WHERE), as given: "sim", a device
+  // path or tcp:HOST:PORT. Empty: the default.
+  std::array<std::string_view, kComPorts> com_endpoints{};
+
+  std::array<char, kTailCapacity> tail{};
+  std::size_t tail_length = 0;
+  std::string_view CommandTail() const { return {tail.data(), tail_length}; }
+};
+
+struct OptionsResult {
+  bool ok = false;
+  Options options;
+  // One line for stderr when !ok.
+  std::array<char, 160> error{};
+  std::string_view Error() const { return error.data(); }
+};
+
+OptionsResult ParseOptions(int argc, const char* const* argv);
+
+// What --help prints.
+std::string_view UsageText();
+
+}  // namespace platform

@@ -1,0 +1,80 @@
+// The real terminal behind the PC's screen, keyboard and speaker (ncursesw).
+//
+// Until the program sets a video mode, DOS output goes to the ordinary
+// terminal (the banner). Setting the mode takes the screen: from then on the
+// 80x25 text cells are drawn, every byte as its code page 437 glyph, each
+// attribute in its look, with the BIOS cursor (hidden from row 25 on). The
+// terminal compares the cells with what it drew last and redraws changes at
+// most about 60 times a second and before every longer wait. Keys go into the
+// BIOS keyboard buffer as BIOS key codes; the speaker rings the bell once per
+// beep. Close() gives the screen back and prints the last screen as text, so
+// that it stays readable after the program; a fatal signal does the same.
+#pragma once
+
+#include <termios.h>
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "platform/bios.h"
+#include "platform/dos.h"
+#include "platform/key_stream.h"
+#include "platform/pit8253.h"
+#include "platform/redraw_throttle.h"
+#include "platform/text_attribute.h"
+#include "platform/wall_clock.h"
+
+struct screen;  // ncurses's SCREEN
+
+namespace platform {
+
+class Terminal final : public Display, public SpeakerListener, public ConsoleOutput {
+ public:
+  // Reads stdin and writes stdout, which must be a terminal.
+  Terminal(Bios& bios, WallClock& clock, bool quiet);
+  ~Terminal();
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
+
+  // Display: the program takes the screen.
+  void VideoModeSet(uint8_t mode) override;
+  // SpeakerListener: silent to sounding rings the bell.
+  void SpeakerChanged(Nanos now, bool sounding, uint32_t divisor) override;
+  // ConsoleOutput: DOS output before the screen is taken.
+  void Write(std::string_view text) override;
+
+  // The terminal's window changed size (SIGWINCH).
+  void Resized();
+  // Gives the screen back: the shell's terminal mode, then the last screen as text.
+  void Close();
+
+ private:
+  static void OnInput(void* self, short events);
+  static void OnBeforeSleep(void* self, Nanos now, Nanos due);
+
+  void TakeScreen();
+  void ReadKeys();
+  void CheckSize();
+  void DrawChanges();
+  void DrawCell(int index, uint8_t character, uint8_t attribute);
+  void DrawNotice();
+  void ShowCursor(uint8_t row, uint8_t column);
+
+  Bios& bios_;
+  WallClock& clock_;
+  const bool quiet_;
+  ::screen* screen_ = nullptr;
+  termios shell_mode_{};
+  Palette palette_ = Palette::kColour;
+  bool size_fits_ = false;
+  bool sounding_ = false;
+  KeyStream key_stream_;
+  RedrawThrottle throttle_;
+  // What the terminal shows, to compare the cells with.
+  std::array<uint8_t, Bios::kCells * 2> drawn_{};
+  bool drawn_valid_ = false;
+  Bios::CursorPosition drawn_cursor_{};
+};
+
+}  // namespace platform

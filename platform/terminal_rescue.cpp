@@ -1,0 +1,85 @@
+#include "platform/terminal_rescue.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+
+#include "platform/screen_text.h"
+
+namespace platform {
+namespace {
+
+constexpr std::array<int, 5> kFatalSignals = {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+
+struct Rescue {
+  termios shell_mode{};
+  std::array<char, 256> reset{};
+  std::size_t reset_length = 0;
+  const uint8_t* cells = nullptr;
+  std::array<struct sigaction, kFatalSignals.size()> previous{};
+  std::array<char, kScreenTextCapacity> text{};
+};
+
+Rescue g_rescue;
+volatile sig_atomic_t g_armed = 0;
+bool g_installed = false;
+
+void WriteAll(const char* data, std::size_t length) {
+  while (length > 0) {
+    const ssize_t written = write(STDOUT_FILENO, data, length);
+    if (written <= 0) return;
+    data += written;
+    length -= static_cast<std::size_t>(written);
+  }
+}
+
+void RestoreHandlers() {
+  for (std::size_t i = 0; i < kFatalSignals.size(); ++i) {
+    sigaction(kFatalSignals[i], &g_rescue.previous[i], nullptr);
+  }
+}
+
+void OnFatalSignal(int signal_number) {
+  if (g_armed) {
+    g_armed = 0;
+    tcsetattr(STDIN_FILENO, TCSANOW, &g_rescue.shell_mode);
+    WriteAll(g_rescue.reset.data(), g_rescue.reset_length);
+    const std::size_t length =
+        RenderScreenText(g_rescue.cells, g_rescue.text.data(), g_rescue.text.size());
+    WriteAll(g_rescue.text.data(), length);
+  }
+  // The signal goes on to whoever handled it before (the default: the core dump,
+  // or a sanitizer's report) once this handler returns.
+  RestoreHandlers();
+  raise(signal_number);
+}
+
+}  // namespace
+
+void ArmTerminalRescue(const termios& shell_mode, std::string_view reset_sequence,
+                       const uint8_t* screen_cells) {
+  g_rescue.shell_mode = shell_mode;
+  g_rescue.reset_length = std::min(reset_sequence.size(), g_rescue.reset.size());
+  std::copy_n(reset_sequence.data(), g_rescue.reset_length, g_rescue.reset.data());
+  g_rescue.cells = screen_cells;
+  if (!g_installed) {
+    for (std::size_t i = 0; i < kFatalSignals.size(); ++i) {
+      struct sigaction action {};
+      action.sa_handler = &OnFatalSignal;
+      sigemptyset(&action.sa_mask);
+      sigaction(kFatalSignals[i], &action, &g_rescue.previous[i]);
+    }
+    g_installed = true;
+  }
+  g_armed = 1;
+}
+
+void DisarmTerminalRescue() {
+  g_armed = 0;
+  if (g_installed) RestoreHandlers();
+  g_installed = false;
+}
+
+}  // namespace platform

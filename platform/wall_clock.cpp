@@ -1,0 +1,72 @@
+#include "platform/wall_clock.h"
+
+#include <errno.h>
+#include <poll.h>
+#include <time.h>
+
+namespace platform {
+namespace {
+
+Nanos MonotonicNow() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return Nanos{now.tv_sec} * kSecond + now.tv_nsec;
+}
+
+}  // namespace
+
+WallClock::WallClock() : origin_(MonotonicNow()) {}
+
+Nanos WallClock::Now() const { return MonotonicNow() - origin_; }
+
+bool WallClock::AddInput(int fd, InputReady ready, void* context) {
+  if (input_count_ == kMaxInputs) return false;
+  inputs_[input_count_++] = Input{fd, ready, context};
+  return true;
+}
+
+void WallClock::RemoveInput(int fd) {
+  for (int i = 0; i < input_count_; ++i) {
+    if (inputs_[i].fd == fd) {
+      inputs_[i] = inputs_[--input_count_];
+      inputs_[input_count_] = Input{};
+      return;
+    }
+  }
+}
+
+void WallClock::SetBeforeSleep(BeforeSleep hook, void* context) {
+  before_sleep_ = hook;
+  before_sleep_context_ = context;
+}
+
+void WallClock::SleepUntil(Nanos due) {
+  if (before_sleep_ != nullptr) before_sleep_(before_sleep_context_, Now(), due);
+  // A copy, so that a callback may add or remove inputs.
+  const std::array<Input, kMaxInputs> inputs = inputs_;
+  const int count = input_count_;
+  std::array<pollfd, kMaxInputs> fds{};
+  for (int i = 0; i < count; ++i) fds[i] = pollfd{inputs[i].fd, POLLIN, 0};
+  for (;;) {
+    const Nanos now = Now();
+    if (due != kNever && now >= due) return;
+    timespec timeout{};
+    if (due != kNever) {
+      timeout.tv_sec = static_cast<time_t>((due - now) / kSecond);
+      timeout.tv_nsec = static_cast<long>((due - now) % kSecond);
+    }
+    const int ready = ppoll(fds.data(), static_cast<nfds_t>(count),
+                            due == kNever ? nullptr : &timeout, nullptr);
+    if (ready < 0) {
+      if (errno == EINTR) continue;  // a signal: its byte waits on the signal pipe
+      return;
+    }
+    if (ready == 0) continue;  // the time is due, as the loop's test will see
+    for (int i = 0; i < count; ++i) {
+      if (fds[i].revents != 0) inputs[i].ready(inputs[i].context, fds[i].revents);
+    }
+    return;
+  }
+}
+
+}  // namespace platform

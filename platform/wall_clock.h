@@ -1,0 +1,48 @@
+// Wall-clock time for the PC on a real terminal. Now() counts from the
+// clock's making on the monotonic clock; SleepUntil() sleeps in ppoll() until
+// the time is due or one of the registered inputs (the terminal, a serial
+// device, the signal pipe) is readable, and hands readable inputs to their
+// owners. Just before each sleep a hook runs, so the terminal can draw what
+// the program wrote before it waits.
+#pragma once
+
+#include <array>
+
+#include "platform/clock.h"
+
+namespace platform {
+
+class WallClock final : public Clock {
+ public:
+  static constexpr int kMaxInputs = 8;
+  // `events`: the poll() revents of the input's descriptor.
+  using InputReady = void (*)(void* context, short events);
+  using BeforeSleep = void (*)(void* context, Nanos now, Nanos due);
+
+  WallClock();
+
+  Nanos Now() const override;
+  void SleepUntil(Nanos due) override;
+  bool IsVirtual() const override { return false; }
+
+  // False when all kMaxInputs places are taken. A callback may throw
+  // ProgramTerminated to end the program; it unwinds out of SleepUntil.
+  bool AddInput(int fd, InputReady ready, void* context);
+  void RemoveInput(int fd);
+  void SetBeforeSleep(BeforeSleep hook, void* context);
+
+ private:
+  struct Input {
+    int fd = -1;
+    InputReady ready = nullptr;
+    void* context = nullptr;
+  };
+
+  Nanos origin_ = 0;
+  std::array<Input, kMaxInputs> inputs_{};
+  int input_count_ = 0;
+  BeforeSleep before_sleep_ = nullptr;
+  void* before_sleep_context_ = nullptr;
+};
+
+}  // namespace platform

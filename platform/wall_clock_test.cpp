@@ -1,0 +1,134 @@
+#include "platform/wall_clock.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include "platform/dos.h"
+#include "platform/signal_pipe.h"
+
+namespace platform {
+namespace {
+
+// A pipe standing for the terminal or a serial device. Its byte is written
+// before the wait, so no test here depends on how long anything takes.
+class Pipe {
+ public:
+  Pipe() { EXPECT_EQ(pipe(fds_), 0); }
+  ~Pipe() {
+    close(fds_[0]);
+    close(fds_[1]);
+  }
+  int read_end() const { return fds_[0]; }
+  void Put(char byte) { EXPECT_EQ(write(fds_[1], &byte, 1), 1); }
+  char Get() {
+    char byte = 0;
+    EXPECT_EQ(read(fds_[0], &byte, 1), 1);
+    return byte;
+  }
+
+ private:
+  int fds_[2] = {-1, -1};
+};
+
+struct Reader {
+  static void Ready(void* self, short events) {
+    auto* reader = static_cast<Reader*>(self);
+    ++reader->calls;
+    reader->events = events;
+    reader->byte = reader->pipe->Get();
+  }
+  Pipe* pipe;
+  int calls = 0;
+  short events = 0;
+  char byte = 0;
+};
+
+TEST(WallClock, InputEndsTheSleepAndGoesToItsOwner) {
+  WallClock clock;
+  Pipe quiet;
+  Pipe busy;
+  Reader quiet_reader{&quiet};
+  Reader busy_reader{&busy};
+  ASSERT_TRUE(clock.AddInput(quiet.read_end(), &Reader::Ready, &quiet_reader));
+  ASSERT_TRUE(clock.AddInput(busy.read_end(), &Reader::Ready, &busy_reader));
+  busy.Put('k');
+  clock.SleepUntil(kNever);
+  EXPECT_EQ(busy_reader.calls, 1);
+  EXPECT_EQ(busy_reader.byte, 'k');
+  EXPECT_NE(busy_reader.events & POLLIN, 0);
+  EXPECT_EQ(quiet_reader.calls, 0);
+
+  clock.RemoveInput(busy.read_end());
+  busy.Put('x');
+  quiet.Put('q');
+  clock.SleepUntil(kNever);
+  EXPECT_EQ(busy_reader.calls, 1);
+  EXPECT_EQ(quiet_reader.byte, 'q');
+}
+
+TEST(WallClock, ASignalJustBeforeTheWaitWakesIt) {
+  WallClock clock;
+  SignalPipe signals({SIGUSR1});
+  struct Watch {
+    static void Ready(void* self, short) {
+      auto* watch = static_cast<Watch*>(self);
+      watch->taken = watch->signals->Take();
+    }
+    SignalPipe* signals;
+    int taken = 0;
+  } watch{&signals};
+  clock.AddInput(signals.fd(), &Watch::Ready, &watch);
+  raise(SIGUSR1);
+  clock.SleepUntil(kNever);
+  EXPECT_EQ(watch.taken, SIGUSR1);
+}
+
+TEST(WallClock, AnInputMayEndTheProgramFromTheWait) {
+  WallClock clock;
+  Pipe pipe;
+  clock.AddInput(pipe.read_end(), [](void*, short) { throw ProgramTerminated{129}; }, nullptr);
+  pipe.Put('x');
+  try {
+    clock.SleepUntil(kNever);
+    FAIL() << "the wait went on";
+  } catch (const ProgramTerminated& end) {
+    EXPECT_EQ(end.exit_code, 129);
+  }
+}
+
+TEST(WallClock, TheHookSeesEachWaitBeforeItBegins) {
+  WallClock clock;
+  struct Hook {
+    static void Before(void* self, Nanos now, Nanos due) {
+      auto* hook = static_cast<Hook*>(self);
+      ++hook->calls;
+      hook->now = now;
+      hook->due = due;
+    }
+    int calls = 0;
+    Nanos now = -1;
+    Nanos due = -1;
+  } hook;
+  clock.SetBeforeSleep(&Hook::Before, &hook);
+  const Nanos start = clock.Now();
+  clock.SleepUntil(start);  // already due: returns at once
+  EXPECT_EQ(hook.calls, 1);
+  EXPECT_GE(hook.now, start);
+  EXPECT_EQ(hook.due, start);
+  EXPECT_GE(clock.Now(), start);
+  EXPECT_FALSE(clock.IsVirtual());
+}
+
+TEST(WallClock, InputPlacesAreFixed) {
+  WallClock clock;
+  for (int i = 0; i < WallClock::kMaxInputs; ++i) {
+    EXPECT_TRUE(clock.AddInput(100 + i, [](void*, short) {}, nullptr));
+  }
+  EXPECT_FALSE(clock.AddInput(200, [](void*, short) {}, nullptr));
+  clock.RemoveInput(103);
+  EXPECT_TRUE(clock.AddInput(200, [](void*, short) {}, nullptr));
+}
+
+}  // namespace
+}  // namespace platform
