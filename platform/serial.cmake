@@ -27,3 +27,13 @@ quiv_test(quiv_serial_endpoint_tests
   ${CMAKE_CURRENT_LIST_DIR}/serial_endpoints_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tcp_line_test.cpp
   LIBS quiv_terminal)
+
+# The endpoints end to end, against the quiv-board program on a pty and a TCP port.
+quiv_test(quiv_serial_endpoint_board_test
+  ${CMAKE_CURRENT_LIST_DIR}/serial_endpoints_board_test.cpp
+  LIBS quiv_terminal)
+if(TARGET quiv_serial_endpoint_board_test)
+  target_compile_definitions(quiv_serial_endpoint_board_test
+                             PRIVATE QUIV_BOARD_PROGRAM="$<TARGET_FILE:quiv-board>")
+  add_dependencies(quiv_serial_endpoint_board_test quiv-board)
+endif()

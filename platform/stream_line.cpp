@@ -12,6 +12,13 @@ namespace {
 
 bool NothingMoreNow(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
 
+// A bridge that went away must not end the program with SIGPIPE.
+#ifdef MSG_NOSIGNAL
+constexpr int kSendFlags = MSG_NOSIGNAL;
+#else
+constexpr int kSendFlags = 0;  // the socket has SO_NOSIGPIPE instead
+#endif
+
 }  // namespace
 
 void StreamLine::Send(uint8_t byte, Nanos now) {
@@ -87,7 +94,7 @@ bool StreamLine::WritePending() {
   while (!pending_.empty()) {
     const std::span<const uint8_t> run = pending_.FrontRun();
     const ssize_t written = kind_ == Kind::kSocket
-                                ? send(fd_, run.data(), run.size(), MSG_NOSIGNAL)
+                                ? send(fd_, run.data(), run.size(), kSendFlags)
                                 : write(fd_, run.data(), run.size());
     if (written > 0) {
       pending_.Drop(static_cast<std::size_t>(written));

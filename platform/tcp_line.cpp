@@ -61,7 +61,11 @@ void TcpLine::Reopen() {
     const int fd = socket(address.storage.ss_family, SOCK_STREAM, 0);
     if (fd < 0) continue;
     const int yes = 1;
+    // Each byte goes as the UART shifts it out, not when a segment fills.
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+#ifdef SO_NOSIGPIPE
+    setsockopt(fd, SOL_SOCKET, SO_NOSIGPIPE, &yes, sizeof yes);
+#endif
     if (MakeNonBlocking(fd)) {
       const int result = connect(fd, reinterpret_cast<const sockaddr*>(&address.storage), address.length);
       // EINTR: the connection goes on being made, as with EINPROGRESS.
