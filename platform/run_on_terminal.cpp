@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/board_line.h"
+#include "platform/serial_endpoints.h"
 #include "platform/options.h"
 #include "platform/signal_pipe.h"
 #include "platform/terminal.h"
@@ -39,19 +39,6 @@ void OnSignal(void* context, short) {
   }
 }
 
-// Only the built-in simulated board stands behind the COM ports so far; the
-// devices and network bridges of --comN come here.
-bool EndpointsAvailable(const Options& options) {
-  for (int port = 0; port < Options::kComPorts; ++port) {
-    const std::string_view endpoint = options.com_endpoints[port];
-    if (endpoint.empty() || endpoint == "sim") continue;
-    std::fprintf(stderr, "quiv: --com%d=%.*s: only 'sim' is available\n", port + 1,
-                 static_cast<int>(endpoint.size()), endpoint.data());
-    return false;
-  }
-  return true;
-}
-
 // quiv's share/quiv directory beside its bin directory, where the build and the
 // install put the utility images; empty when the program cannot tell where it is.
 std::string SharedDataDirectory() {
@@ -64,19 +51,15 @@ std::string SharedDataDirectory() {
   return executable.substr(0, slash) + "/../share/quiv";
 }
 
-// The PC, wired to the terminal, runs the program to its end.
-int RunPc(const Options& options, ProgramEntry entry) {
+// The PC, wired to the terminal and to what stands behind its COM ports, runs
+// the program to its end.
+int RunPc(const Options& options, ProgramEntry entry, WallClock& clock,
+          const std::array<SerialLine*, kSerialEndpointCount>& lines) {
   SignalPipe signals({SIGTERM, SIGHUP, SIGINT, SIGWINCH});
-  WallClock clock;
   PcSettings settings;
   settings.monochrome = options.monochrome;
   settings.command_tail = options.CommandTail();
-  // The built-in simulated board behind every COM port, as with --comN=sim.
-  std::array<std::unique_ptr<BoardLine>, Options::kComPorts> boards;
-  for (int port = 0; port < Options::kComPorts; ++port) {
-    boards[port] = std::make_unique<BoardLine>();
-    settings.serial_lines[port] = boards[port].get();
-  }
+  settings.serial_lines = lines;
   // The PC holds its megabyte of memory: it lives on the heap.
   auto pc = std::make_unique<Pc>(clock, settings);
   // Like DOS's APPEND: the utility images are found there when the current directory has none.
@@ -120,12 +103,22 @@ int RunOnTerminal(int argc, char** argv, ProgramEntry entry) {
     std::printf("quiv %s\n", QUIV_VERSION);
     return 0;
   }
-  if (!EndpointsAvailable(options)) return kExitUsage;
+  // A port that cannot be had is said while the terminal is still the shell's.
+  WallClock clock;
+  auto endpoints = std::make_unique<SerialEndpoints>();
+  const SerialEndpointsResult opened = OpenSerialEndpoints(options.com_endpoints, clock, *endpoints);
+  if (!opened.ok) {
+    std::fprintf(stderr, "%.*s\n", static_cast<int>(opened.Error().size()), opened.Error().data());
+    return kExitUsage;
+  }
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+    endpoints->Close();
     std::fputs("quiv: needs a terminal on its standard input and output\n", stderr);
     return kExitUsage;
   }
-  return RunPc(options, entry);
+  const int exit_code = RunPc(options, entry, clock, opened.lines);
+  endpoints->Close();
+  return exit_code;
 }
 
 }  // namespace platform
