@@ -15,7 +15,9 @@
 #                     the same stty settings, no alternate screen, the cursor
 #                     shown, the keypad in normal mode
 #   after TEXT        once it has ended, the terminal, scrollback included, shows TEXT
+#   check COMMAND     COMMAND, run by bash, succeeds (the program still running)
 #
+# The words of 'args' and 'check' may name environment variables ($E2E_PTY).
 # Usage: terminal_e2e.sh PROGRAM SCENARIO
 # Environment: E2E_TIMEOUT (seconds per step, default 30), E2E_TERM (the
 # terminal type inside tmux, default tmux-256color where it is known).
@@ -137,7 +139,7 @@ while IFS= read -r line || [ -n "$line" ]; do
   [ "$step" = "$line" ] || rest=${line#* }
   if [ "$step" = args ]; then
     $started && fail "args must come before the other steps"
-    read -r -a args <<< "$rest"
+    eval "args=($rest)"
     continue
   fi
   $started || start
@@ -154,6 +156,7 @@ while IFS= read -r line || [ -n "$line" ]; do
       ;;
     exit) check_exit "$rest" ;;
     after) ended || fail "'after' before the program ended"; wait_for "$rest" whole_screen ;;
+    check) bash -c "$rest" || fail "check failed: $rest" ;;
     *) fail "unknown step '$step'" ;;
   esac
   echo "ok   $line"

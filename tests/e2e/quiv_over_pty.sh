@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# quiv against quiv-board over a real pseudo-terminal, driven in tmux.
+# Usage: quiv_over_pty.sh QUIV QUIV_BOARD SCENARIO
+set -euo pipefail
+quiv=$1
+quiv_board=$2
+scenario=$3
+here=$(cd "$(dirname "$0")" && pwd)
+
+out=$(mktemp)
+"$quiv_board" > "$out" &
+board=$!
+trap 'kill "$board" 2>/dev/null; wait "$board" 2>/dev/null; rm -f "$out"' EXIT
+for _ in $(seq 100); do
+  grep -q "serving on" "$out" && break
+  sleep 0.05
+done
+E2E_PTY=$(sed -n 's/^quiv-board: serving on //p' "$out")
+[ -n "$E2E_PTY" ] || { echo "quiv-board did not say where it serves"; exit 1; }
+export E2E_PTY E2E_CHECK_LINE="$here/check_line_settings.sh"
+bash "$here/../../platform/e2e/terminal_e2e.sh" "$quiv" "$scenario"
