@@ -37,7 +37,8 @@ using board::Nanos;
 
 constexpr const char kUsage[] =
     "usage: quiv-board [--tcp=PORT] [--status=HEX] [--silent] [--help]\n"
-    "Serves the simulated debugger board at 9600 baud 8N2 until SIGINT or SIGTERM.\n"
+    "Serves the simulated debugger board at 9600 baud 8N2 until SIGINT or SIGTERM;\n"
+    "SIGUSR1 and the end print what it served.\n"
     "  (default)      on a new pseudo-terminal, whose path it prints\n"
     "  --tcp=PORT     on 127.0.0.1:PORT instead, one client at a time (0: any free port)\n"
     "  --status=HEX   the status byte at power-on (default 00)\n"
@@ -84,7 +85,9 @@ bool ParseOptions(int argc, char** argv, Options& options) {
 }
 
 volatile sig_atomic_t g_stop = 0;
+volatile sig_atomic_t g_report = 0;
 void OnStopSignal(int) { g_stop = 1; }
+void OnReportSignal(int) { g_report = 1; }
 
 Nanos MonotonicNow() {
   timespec now{};
@@ -238,15 +241,21 @@ int Serve(const Options& options) {
   sigemptyset(&stop_signals);
   sigaddset(&stop_signals, SIGINT);
   sigaddset(&stop_signals, SIGTERM);
+  sigaddset(&stop_signals, SIGUSR1);
   sigset_t while_waiting;
   sigprocmask(SIG_BLOCK, &stop_signals, &while_waiting);
   sigdelset(&while_waiting, SIGINT);
   sigdelset(&while_waiting, SIGTERM);
+  sigdelset(&while_waiting, SIGUSR1);
   struct sigaction on_stop{};
   on_stop.sa_handler = OnStopSignal;
   sigemptyset(&on_stop.sa_mask);
   sigaction(SIGINT, &on_stop, nullptr);
   sigaction(SIGTERM, &on_stop, nullptr);
+  struct sigaction on_report{};
+  on_report.sa_handler = OnReportSignal;
+  sigemptyset(&on_report.sa_mask);
+  sigaction(SIGUSR1, &on_report, nullptr);
 
   auto the_board = std::make_unique<Board>();
   Board& board = *the_board;
@@ -264,7 +273,21 @@ int Serve(const Options& options) {
   auto now = [start] { return MonotonicNow() - start; };
   auto deliver = [&](uint8_t byte, Nanos at) { board.Receive(byte, at - start); };
 
+  // What the board did, for whoever measures the PC against it: on SIGUSR1 and at the end.
+  auto report = [&] {
+    const board::Counters& done = board.counters();
+    std::fprintf(stderr,
+                 "quiv-board: %.1f s, %u frames (%u status polls), %u blocks stored, %u refused, "
+                 "%llu bytes in, %llu bytes out\n",
+                 static_cast<double>(now()) / 1e9, done.frames_taken, done.frames_of(board::Command::kStatusPoll),
+                 done.writes_stored, done.blocks_refused(), static_cast<unsigned long long>(done.bytes_received),
+                 static_cast<unsigned long long>(done.bytes_sent));
+  };
   while (g_stop == 0) {
+    if (g_report != 0) {
+      g_report = 0;
+      report();
+    }
     while (board.NextSendTime() <= now()) line.Write(board.TakeSend());
 
     Nanos wait = board.NextSendTime();
@@ -281,15 +304,7 @@ int Serve(const Options& options) {
     }
     line.Service(waited, is_waited, deliver);
   }
-  // What the board did, for whoever measures the PC against it.
-  const board::Counters& done = board.counters();
-  const double seconds = static_cast<double>(now()) / 1e9;
-  std::fprintf(stderr,
-               "quiv-board: %.1f s, %u frames (%u status polls), %u blocks stored, %u refused, "
-               "%llu bytes in, %llu bytes out\n",
-               seconds, done.frames_taken, done.frames_of(board::Command::kStatusPoll), done.writes_stored,
-               done.blocks_refused(), static_cast<unsigned long long>(done.bytes_received),
-               static_cast<unsigned long long>(done.bytes_sent));
+  report();
   return 0;
 }
 
