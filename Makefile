@@ -32,6 +32,7 @@ bench: deps
 	@cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUIV_TESTS=OFF -DQUIV_BENCHMARKS=ON >/dev/null
 	@cmake --build $(BENCH_BUILD)
 	@for b in $(BENCH_BUILD)/bench/quiv_bench_*; do $$b; done
+	@bench/pty_bench.sh $(BENCH_BUILD)
 
 clean:
 	rm -rf $(BUILD) $(TEST_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD)

@@ -181,13 +181,15 @@ void Uart8250::WriteInterruptEnable(uint8_t value) {
   if (enabling_thre && !thr_full_) thre_interrupt_ = true;
 }
 
-void Uart8250::StartShiftingIfIdle() {
+void Uart8250::StartShiftingIfIdle() { StartShiftingIfIdle(machine_.Now()); }
+
+void Uart8250::StartShiftingIfIdle(Nanos start) {
   if (shifting_ || !thr_full_ || settings_.baud == 0) return;
   shift_register_ = thr_;
   thr_full_ = false;
   shifting_ = true;
   thre_interrupt_ = true;
-  machine_.Schedule(&shifted_out_event_, machine_.Now() + settings_.CharacterTime());
+  machine_.Schedule(&shifted_out_event_, start + settings_.CharacterTime());
 }
 
 void Uart8250::OnShiftedOut(void* self) {
@@ -197,7 +199,10 @@ void Uart8250::OnShiftedOut(void* self) {
     uart->line_->Send(static_cast<uint8_t>(uart->shift_register_ & uart->DataMask()),
                       uart->machine_.Now());
   }
-  uart->StartShiftingIfIdle();
+  // A byte waiting in THR follows at once: from when this one ended, not from
+  // when the event was handled, so that a late wake-up in wall time is not
+  // added to every byte of a long frame.
+  uart->StartShiftingIfIdle(uart->shifted_out_event_.due);
   uart->UpdateInterruptOutput();
 }
 
@@ -221,7 +226,8 @@ void Uart8250::OnArrival(void* self) {
     if (uart->data_ready_) uart->overrun_ = true;
     uart->rbr_ = byte;
     uart->data_ready_ = true;
-    uart->next_landing_ = now + uart->settings_.CharacterTime();
+    // Counted from when the byte was due to land, for the same reason.
+    uart->next_landing_ = uart->arrival_event_.due + uart->settings_.CharacterTime();
     uart->UpdateInterruptOutput();
   }
   uart->ScheduleArrival();

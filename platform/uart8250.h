@@ -137,6 +137,7 @@ class Uart8250 final : public PortDevice, private ArrivalListener {
   void WriteHoldingRegister(uint8_t value);
   void WriteInterruptEnable(uint8_t value);
   void StartShiftingIfIdle();
+  void StartShiftingIfIdle(Nanos start);
   void ScheduleArrival();
   void SetModemLines(uint8_t lines);
   uint8_t DataMask() const;

@@ -1,6 +1,9 @@
 #include "platform/wall_clock.h"
 
 #include <errno.h>
+#if defined(__linux__)
+#include <sys/prctl.h>
+#endif
 #include <poll.h>
 #include <time.h>
 
@@ -15,7 +18,13 @@ Nanos MonotonicNow() {
 
 }  // namespace
 
-WallClock::WallClock() : origin_(MonotonicNow()) {}
+WallClock::WallClock() : origin_(MonotonicNow()) {
+#if defined(__linux__)
+  // The line's events are 1.15 ms apart: the kernel's default 50 us of slack on
+  // every wake-up would stretch a long frame by several per cent.
+  prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+#endif
+}
 
 Nanos WallClock::Now() const { return MonotonicNow() - origin_; }
 
