@@ -185,6 +185,33 @@ TEST(DeviceLine, CarriesBytesBothWaysAsTheyAre) {
   EXPECT_EQ(ReadBytes(pty.master(), to_board.size()), to_board);
 }
 
+TEST(DeviceLine, RunsOfBytesAreWrittenTogetherAndNoFrameEndIsHeld) {
+  PtyPair pty;
+  WallClock clock;
+  DeviceLine line(clock);
+  line.set_write_runs(true);
+  ASSERT_TRUE(line.Open(pty.slave_path()).ok);
+  line.Configure(k9600_8N2);
+
+  // Bytes a character time apart are held while the sleeps between them are short...
+  line.Send(';', clock.Now());
+  clock.SleepUntil(clock.Now() + kMillisecond);
+  line.Send(0x0D, clock.Now());
+  EXPECT_EQ(line.bytes_waiting_to_send(), 2u);
+  // ...and written before a longer one: the end of a frame goes out at once.
+  clock.SleepUntil(clock.Now() + 5 * kMillisecond);
+  EXPECT_EQ(line.bytes_waiting_to_send(), 0u);
+  EXPECT_EQ(ReadBytes(pty.master(), 2), (std::vector<uint8_t>{';', 0x0D}));
+
+  // A long run is written whenever a whole run waits.
+  std::vector<uint8_t> run(StreamLine::kWriteRun + 3);
+  for (std::size_t i = 0; i < run.size(); ++i) run[i] = static_cast<uint8_t>(i);
+  for (uint8_t byte : run) line.Send(byte, clock.Now());
+  EXPECT_EQ(line.bytes_waiting_to_send(), 3u);
+  clock.SleepUntil(clock.Now() + 5 * kMillisecond);
+  EXPECT_EQ(ReadBytes(pty.master(), run.size()), run);
+}
+
 TEST(DeviceLine, APortHeldByAnotherIsRefusedAsInUse) {
   PtyPair pty;
   WallClock clock;

@@ -70,8 +70,9 @@ void Machine::CallVector(uint8_t number) {
 
 void Machine::Register(Event* event) { events_.at(event_count_++) = event; }
 
-void Machine::Schedule(Event* event, Nanos due) {
+void Machine::Schedule(Event* event, Nanos due, Nanos slack) {
   event->due = due;
+  event->slack = slack;
   event->armed = true;
 }
 
@@ -81,6 +82,14 @@ Nanos Machine::NextDue() const {
   Nanos next = kNever;
   for (int i = 0; i < event_count_; ++i) {
     if (events_[i]->armed && events_[i]->due < next) next = events_[i]->due;
+  }
+  return next;
+}
+
+Nanos Machine::NextWakeUp() const {
+  Nanos next = kNever;
+  for (int i = 0; i < event_count_; ++i) {
+    if (events_[i]->armed && events_[i]->due + events_[i]->slack < next) next = events_[i]->due + events_[i]->slack;
   }
   return next;
 }
@@ -99,7 +108,8 @@ void Machine::FireDueEvent() {
 void Machine::WaitForInterrupt(CallSite where) {
   Touch(where);
   Nanos due = NextDue();
-  if (due > clock_.Now()) clock_.SleepUntil(due);
+  // Virtual time keeps every event exact; wall time may wake once for several.
+  if (due > clock_.Now()) clock_.SleepUntil(clock_.IsVirtual() ? due : NextWakeUp());
   FireDueEvent();
   TakeInterrupts();
 }

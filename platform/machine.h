@@ -51,6 +51,9 @@ struct Event {
   void* context = nullptr;
   Nanos due = 0;
   bool armed = false;
+  // In wall time, how much later than due the event may be handled without
+  // harm: waking up for it can wait for a later event within that margin.
+  Nanos slack = 0;
 };
 
 // Thrown when a virtual-time run makes a great many platform calls without
@@ -107,10 +110,12 @@ class Machine {
   Nanos Now() const { return clock_.Now(); }
   Clock& clock() { return clock_; }
   void Register(Event* event);
-  void Schedule(Event* event, Nanos due);
+  void Schedule(Event* event, Nanos due, Nanos slack = 0);
   void Cancel(Event* event);
   // The earliest armed event's due time, or kNever.
   Nanos NextDue() const;
+  // When the processor must be awake again: the earliest due time plus slack.
+  Nanos NextWakeUp() const;
 
   // HLT: lets time pass until the next device event and handles it, then takes
   // any interrupt it raised.

@@ -90,6 +90,7 @@ SerialEndpointsResult OpenSerialEndpoints(
           }
         }
         DeviceLine& device = endpoints.devices[port].emplace(clock);
+        device.set_write_runs(true);
         const OpenResult opened = device.Open(choice.path);
         if (!opened.ok) return Failure(endpoints, port, values[port], opened.reason);
         result.lines[port] = &device;
@@ -97,6 +98,7 @@ SerialEndpointsResult OpenSerialEndpoints(
       }
       case EndpointKind::kTcpBridge: {
         TcpLine& bridge = endpoints.bridges[port].emplace(clock);
+        bridge.set_write_runs(true);
         const OpenResult opened = bridge.Open(choice.host, choice.port);
         if (!opened.ok) return Failure(endpoints, port, values[port], opened.reason);
         result.lines[port] = &bridge;

@@ -21,6 +21,17 @@ constexpr int kSendFlags = 0;  // the socket has SO_NOSIGPIPE instead
 
 }  // namespace
 
+StreamLine::StreamLine(WallClock& clock) : clock_(clock) { clock_.AddBeforeSleep(&StreamLine::BeforeSleep, this); }
+
+StreamLine::~StreamLine() { clock_.RemoveBeforeSleep(this); }
+
+void StreamLine::BeforeSleep(void* self, Nanos now, Nanos due) {
+  auto* line = static_cast<StreamLine*>(self);
+  if (line->fd_ < 0 || line->connecting_ || line->pending_.empty()) return;
+  if (due != kNever && due - now < kHoldWhileSleepsAreShorterThan) return;
+  if (!line->WritePending()) line->Fail(now);
+}
+
 void StreamLine::Send(uint8_t byte, Nanos now) {
   if (fd_ < 0 && now >= retry_at_) {
     retry_at_ = now + kRetryInterval;
@@ -34,7 +45,8 @@ void StreamLine::Send(uint8_t byte, Nanos now) {
     Fail(now);
     return;
   }
-  if (finished && !WritePending()) Fail(now);
+  const bool hold = write_runs_ && pending_.size() < kWriteRun;
+  if (finished && !hold && !WritePending()) Fail(now);
 }
 
 Nanos StreamLine::NextArrival() const {

@@ -45,6 +45,15 @@ class StreamLine : public SerialLine {
 
   // A descriptor is open (a connection may still be under way).
   bool up() const { return fd_ >= 0; }
+
+  // With runs on, bytes sent back to back are held and written together: one
+  // write for a run rather than one for every byte, which costs the PC more
+  // than the line. They are written once kWriteRun wait, or before a sleep
+  // longer than a byte takes at any usual rate, so the last byte of a frame is
+  // never held. Off, every byte is written as it is sent.
+  static constexpr std::size_t kWriteRun = 64;
+  static constexpr Nanos kHoldWhileSleepsAreShorterThan = 2 * kMillisecond;
+  void set_write_runs(bool on) { write_runs_ = on; }
   // Bytes sent that the descriptor has not taken yet.
   std::size_t bytes_waiting_to_send() const { return pending_.size(); }
   // What the wall clock hands over when the descriptor is ready: poll()'s revents.
@@ -56,8 +65,8 @@ class StreamLine : public SerialLine {
     kSocket,    // a read of nothing is the far end closing; writes must not raise SIGPIPE
   };
 
-  explicit StreamLine(WallClock& clock) : clock_(clock) {}
-  ~StreamLine() = default;
+  explicit StreamLine(WallClock& clock);
+  ~StreamLine();
 
   // The line is down and a retry is due: opens the far end again and Attach()es
   // it, or leaves the line down.
@@ -87,6 +96,7 @@ class StreamLine : public SerialLine {
   };
 
   static void OnReady(void* self, short events);
+  static void BeforeSleep(void* self, Nanos now, Nanos due);
   // Reads what is there; false when the far end failed.
   bool ReadAvailable(Nanos now, bool& received);
   // Writes what waits; false when the far end failed.
@@ -101,6 +111,7 @@ class StreamLine : public SerialLine {
   Kind kind_ = Kind::kTerminal;
   bool connecting_ = false;
   bool reading_paused_ = false;
+  bool write_runs_ = false;
   Nanos retry_at_ = 0;
   FixedRing<Arrival, kReceiveCapacity> received_;
   FixedRing<uint8_t, kSendCapacity> pending_;

@@ -99,12 +99,12 @@ attr_t CursesAttributes(const CellLook& look) {
 
 Terminal::Terminal(Bios& bios, WallClock& clock, bool quiet)
     : bios_(bios), clock_(clock), quiet_(quiet) {
-  clock_.SetBeforeSleep(&Terminal::OnBeforeSleep, this);
+  clock_.AddBeforeSleep(&Terminal::OnBeforeSleep, this);
 }
 
 Terminal::~Terminal() {
   Close();
-  clock_.SetBeforeSleep(nullptr, nullptr);
+  clock_.RemoveBeforeSleep(this);
 }
 
 void Terminal::VideoModeSet(uint8_t mode) {

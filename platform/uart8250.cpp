@@ -170,6 +170,12 @@ void Uart8250::WriteHoldingRegister(uint8_t value) {
   thr_ = value;
   thr_full_ = true;
   thre_interrupt_ = false;
+  // Deep in a long frame, with the next byte waiting, the one shifting may be
+  // handed to the line a little late: the next byte's timing counts from when
+  // this one was due, so the lateness never adds up. In wall time this wakes
+  // the PC once for a few bytes of a long frame instead of for each; short
+  // frames, such as the status poll, keep every byte on time.
+  if (shifting_ && bytes_back_to_back_ >= kBytesBeforeSlack) shifted_out_event_.slack = kTransmitSlack;
   StartShiftingIfIdle();
 }
 
@@ -181,13 +187,18 @@ void Uart8250::WriteInterruptEnable(uint8_t value) {
   if (enabling_thre && !thr_full_) thre_interrupt_ = true;
 }
 
-void Uart8250::StartShiftingIfIdle() { StartShiftingIfIdle(machine_.Now()); }
+void Uart8250::StartShiftingIfIdle() {
+  // The line was idle: a new run of bytes begins.
+  if (!shifting_ && thr_full_) bytes_back_to_back_ = 0;
+  StartShiftingIfIdle(machine_.Now());
+}
 
 void Uart8250::StartShiftingIfIdle(Nanos start) {
   if (shifting_ || !thr_full_ || settings_.baud == 0) return;
   shift_register_ = thr_;
   thr_full_ = false;
   shifting_ = true;
+  if (bytes_back_to_back_ < kBytesBeforeSlack) ++bytes_back_to_back_;
   thre_interrupt_ = true;
   machine_.Schedule(&shifted_out_event_, start + settings_.CharacterTime());
 }

@@ -57,6 +57,10 @@ inline constexpr std::array<ComPortWiring, 4> kComPorts{{
 class Uart8250 final : public PortDevice, private ArrivalListener {
  public:
   static constexpr uint32_t kBaudClock = 115'200;  // 1.8432 MHz / 16
+  // How late a byte with another behind it may reach the line in wall time.
+  // Only after a few bytes back to back; a run's last byte is then at most this late.
+  static constexpr Nanos kTransmitSlack = 4 * kMillisecond;
+  static constexpr int kBytesBeforeSlack = 8;
   static constexpr uint16_t kPortCount = 8;
 
   // Register offsets from the base port.
@@ -169,6 +173,7 @@ class Uart8250 final : public PortDevice, private ArrivalListener {
   bool shifting_ = false;
   // The earliest moment the next byte may land in RBR.
   Nanos next_landing_ = 0;
+  int bytes_back_to_back_ = 0;
   LineSettings settings_;
   bool irq_output_ = false;
 };

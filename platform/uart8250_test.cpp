@@ -138,6 +138,30 @@ TEST_F(UartTest, BytesReachTheLineOneCharacterTimeAfterTheyStartShifting) {
   EXPECT_EQ(machine.NextDue(), kNever);
 }
 
+TEST_F(UartTest, OnlyDeepInALongRunMayAByteReachTheLineLateInWallTime) {
+  Program9600_8N2();
+  // Bytes written as THR empties: the slack a wall clock may use for the one
+  // shifting, byte by byte. Virtual time never uses it.
+  std::vector<Nanos> slack;
+  Out(kThr, 0);
+  for (int i = 1; i < 12; ++i) {
+    Out(kThr, static_cast<uint8_t>(i));
+    slack.push_back(machine.NextWakeUp() - machine.NextDue());
+    RunUntil(i * kChar);
+  }
+  RunUntil(kSecond);
+  const std::vector<Nanos> expected = {0, 0, 0, 0, 0, 0, 0, Uart8250::kTransmitSlack, Uart8250::kTransmitSlack,
+                                       Uart8250::kTransmitSlack, Uart8250::kTransmitSlack};
+  EXPECT_EQ(slack, expected);
+  ASSERT_EQ(line.sent().size(), 12u);
+  for (int i = 0; i < 12; ++i) EXPECT_EQ(line.sent()[i].time, (i + 1) * kChar);  // exact in virtual time
+
+  // After the line has been idle, a new run starts without slack.
+  Out(kThr, 0xAA);
+  Out(kThr, 0xAB);
+  EXPECT_EQ(machine.NextWakeUp(), machine.NextDue());
+}
+
 TEST_F(UartTest, WithoutADivisorAByteWaitsInThrUntilOneIsLatched) {
   Out(kLcr, 0x03);
   Out(kThr, 0x5A);

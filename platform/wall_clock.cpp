@@ -44,13 +44,23 @@ void WallClock::RemoveInput(int fd) {
   }
 }
 
-void WallClock::SetBeforeSleep(BeforeSleep hook, void* context) {
-  before_sleep_ = hook;
-  before_sleep_context_ = context;
+bool WallClock::AddBeforeSleep(BeforeSleep hook, void* context) {
+  if (before_sleep_count_ == kMaxBeforeSleep) return false;
+  before_sleep_[before_sleep_count_++] = Hook{hook, context};
+  return true;
+}
+
+void WallClock::RemoveBeforeSleep(void* context) {
+  for (int i = 0; i < before_sleep_count_; ++i) {
+    if (before_sleep_[i].context != context) continue;
+    for (int j = i + 1; j < before_sleep_count_; ++j) before_sleep_[j - 1] = before_sleep_[j];
+    --before_sleep_count_;
+    return;
+  }
 }
 
 void WallClock::SleepUntil(Nanos due) {
-  if (before_sleep_ != nullptr) before_sleep_(before_sleep_context_, Now(), due);
+  for (int i = 0; i < before_sleep_count_; ++i) before_sleep_[i].hook(before_sleep_[i].context, Now(), due);
   // A copy, so that a callback may add or remove inputs.
   const std::array<Input, kMaxInputs> inputs = inputs_;
   const int count = input_count_;

@@ -29,7 +29,11 @@ class WallClock final : public Clock {
   // ProgramTerminated to end the program; it unwinds out of SleepUntil.
   bool AddInput(int fd, InputReady ready, void* context);
   void RemoveInput(int fd);
-  void SetBeforeSleep(BeforeSleep hook, void* context);
+  // Hooks that run just before each sleep, in the order added (the terminal's
+  // redraw, the serial lines' held bytes). False when all places are taken.
+  static constexpr int kMaxBeforeSleep = 6;
+  bool AddBeforeSleep(BeforeSleep hook, void* context);
+  void RemoveBeforeSleep(void* context);
 
  private:
   struct Input {
@@ -41,8 +45,12 @@ class WallClock final : public Clock {
   Nanos origin_ = 0;
   std::array<Input, kMaxInputs> inputs_{};
   int input_count_ = 0;
-  BeforeSleep before_sleep_ = nullptr;
-  void* before_sleep_context_ = nullptr;
+  struct Hook {
+    BeforeSleep hook = nullptr;
+    void* context = nullptr;
+  };
+  std::array<Hook, kMaxBeforeSleep> before_sleep_{};
+  int before_sleep_count_ = 0;
 };
 
 }  // namespace platform

@@ -110,7 +110,7 @@ TEST(WallClock, TheHookSeesEachWaitBeforeItBegins) {
     Nanos now = -1;
     Nanos due = -1;
   } hook;
-  clock.SetBeforeSleep(&Hook::Before, &hook);
+  clock.AddBeforeSleep(&Hook::Before, &hook);
   const Nanos start = clock.Now();
   clock.SleepUntil(start);  // already due: returns at once
   EXPECT_EQ(hook.calls, 1);
