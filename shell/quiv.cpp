@@ -9,9 +9,11 @@ namespace {
 
 constexpr uint16_t kStartupPauseTicks = 20;
 
-#define QUIV_BANNER_LINE1 "quiv " QUIV_VERSION ", host for the QUIV game-development debugger board.\r\n"
-#define QUIV_BANNER_LINE2 "Press Esc at the main screen to end the program.\r\n"
-constexpr char kBanner[] = QUIV_BANNER_LINE1 QUIV_BANNER_LINE2 "$";
+// Two lines, each ended by CR LF, and the '$' that ends a DOS string.
+constexpr char kBanner[] =
+    "quiv " QUIV_VERSION ", host for the QUIV game-development debugger board.\r\n"
+    "Press Esc at the main screen to end the program.\r\n"
+    "$";
 
 }  // namespace
 
