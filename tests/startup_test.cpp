@@ -19,8 +19,9 @@ constexpr const char* kBlankRow =
 TEST(Startup, BannerThenTwentyTicksThenTheMainScreen) {
   Simulation sim(&shell::QuivProgram, {" 1"});
   sim.RunUntil(Pit8253::TickTime(18));
-  EXPECT_EQ(sim.ConsoleText().substr(0, 5), "quiv ");
-  EXPECT_EQ(std::count(sim.ConsoleText().begin(), sim.ConsoleText().end(), '\n'), 2);
+  EXPECT_EQ(sim.ConsoleText(),
+            "quiv " QUIV_VERSION ", host for the QUIV game-development debugger board.\r\n"
+            "Press Esc at the main screen to end the program.\r\n");
   EXPECT_FALSE(sim.pc().bios.mode_set());
 
   sim.RunUntil(Pit8253::TickTime(21));
