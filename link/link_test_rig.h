@@ -196,7 +196,8 @@ inline std::vector<uint8_t> operator+(std::vector<uint8_t> a, const std::vector<
 }
 
 inline std::vector<uint8_t> Zeros(std::size_t count) { return std::vector<uint8_t>(count, 0x00); }
-inline const std::vector<uint8_t> kResyncRun = Zeros(kResyncRunLength);
+// The resynchronisation: 522 zero bytes.
+inline const std::vector<uint8_t> kResyncRun = Zeros(522);
 
 inline uint8_t Xor(const std::vector<uint8_t>& bytes) {
   uint8_t sum = 0;

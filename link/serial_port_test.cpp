@@ -267,7 +267,7 @@ TEST(SerialPortWrongInterruptLine, SendingAndDrainingGiveUpAndPollingReportsNoAn
   EXPECT_FALSE(status.answered);
   // Four stalls give up (two drains, the resynchronisation's full queue and its
   // drain) and two reply time-outs run out.
-  EXPECT_LE(rig->Now() - start, 4 * bound + 2 * kStatusReplyTicks * kTick);
+  EXPECT_LE(rig->Now() - start, 4 * bound + 2 * 3 * kTick);
   EXPECT_TRUE(rig->scripted_line.sent().empty());
 }
 
