@@ -161,6 +161,8 @@ TEST_F(MemoryImageTest, UploadsSendEveryValidRecordInBlocksAndStopWhereTheFileSa
        {{0xFF00, 256}}},
       {"program bank 1, start 0x8000: past 0xFFFF", Target::kProgram, Image().Record(1, 0x8000, 1).Build(), false,
        {}},
+      {"program bank 1, start 0x8000, length 0: the address alone is past 0xFFFF", Target::kProgram,
+       Image().Record(1, 0x8000, 0).Build(), false, {}},
       {"program bank 2", Target::kProgram, Image().Record(2, 0, 1).Build(), false, {}},
       {"program bank 0, start 0xFFFF, two bytes: past the top", Target::kProgram, Image().Record(0, 0xFFFF, 2).Build(),
        false, {}},
@@ -361,12 +363,13 @@ TEST_F(MemoryImageTest, AFailedDownloadKeepsTheEarlierFileAndLeavesNoTemporaryFi
     const char* what;
     std::function<void(board::Faults&)> faults;
     rlim_t disk_full_at;  // 0: room enough
+    bool board_asked;
   };
   const Case cases[] = {
-      {"the board is silent", [](board::Faults& f) { f.silent = true; }, 0},
-      {"a wrong checksum twice", [](board::Faults& f) { f.DamageByte(7, 0x01, ReplyKind::kRead, 2); }, 0},
-      {"the disk fills up in the data", nullptr, 0x1000},
-      {"the disk fills up in the header", nullptr, 4},
+      {"the board is silent", [](board::Faults& f) { f.silent = true; }, 0, true},
+      {"a wrong checksum twice", [](board::Faults& f) { f.DamageByte(7, 0x01, ReplyKind::kRead, 2); }, 0, true},
+      {"the disk fills up in the data", nullptr, 0x1000, true},
+      {"the disk fills up in the header", nullptr, 4, false},
   };
   const std::vector<uint8_t> earlier = Pattern(0x300, 21);
   for (const char* directory : {"", "SETS"}) {
@@ -387,6 +390,7 @@ TEST_F(MemoryImageTest, AFailedDownloadKeepsTheEarlierFileAndLeavesNoTemporaryFi
         saved = Download(Target::kVideo, dos.c_str());
       }
       EXPECT_FALSE(saved);
+      EXPECT_EQ(!r.ToBoard().empty(), c.board_asked) << "the header is written before the board is asked";
       EXPECT_EQ(r.directory.Read(host), earlier);
       EXPECT_EQ(r.directory.List(directory), std::vector<std::string>{"GAME.VID"});
       ExpectNoFileLeftOpen();
