@@ -39,8 +39,9 @@ inline constexpr Nanos kChar = platform::RecordingLine::kCharacterTime9600;
 inline constexpr Nanos kTick = board::kPcTimerTick;
 
 // Thrown when a run wants to go past its limit of virtual time.
-struct VirtualTimeLimit {
-  Nanos wanted;
+struct VirtualTimeLimit : std::runtime_error {
+  explicit VirtualTimeLimit(Nanos wanted)
+      : std::runtime_error("a wait ran past the limit of virtual time, to " + std::to_string(wanted) + " ns") {}
 };
 
 // Virtual time with a limit: a wait that would never end stops the test
@@ -49,7 +50,7 @@ class BoundedClock final : public platform::Clock {
  public:
   Nanos Now() const override { return now_; }
   void SleepUntil(Nanos due) override {
-    if (due > limit_) throw VirtualTimeLimit{due};
+    if (due > limit_) throw VirtualTimeLimit(due);
     if (due > now_) now_ = due;
   }
   bool IsVirtual() const override { return true; }
