@@ -69,6 +69,13 @@ FileServices::Size FileServices::FileSize(FileRecord record) {
   return size;
 }
 
+bool FileServices::MayCreate(const char* path) {
+  const platform::DosResult opened = dos_.OpenFile(path, kReadWriteAccess);
+  if (!opened.ok) return opened.error == platform::DosError::kFileNotFound;
+  dos_.CloseFile(static_cast<uint16_t>(opened.value));
+  return true;
+}
+
 bool FileServices::Rename(const char* from, const char* to) { return dos_.RenameFile(from, to).ok; }
 
 bool FileServices::Delete(const char* path) { return dos_.DeleteFile(path).ok; }

@@ -59,6 +59,9 @@ class FileServices {
   // Opens, seeks to the end and closes; the record's handle is as it was afterwards.
   Size FileSize(FileRecord record);
 
+  // Whether creating `path` would be allowed: no such file yet, or one that
+  // opens for writing (a read-only file or a directory would refuse).
+  bool MayCreate(const char* path);
   // Renames and deletes, for saving beside a file and replacing it when complete.
   bool Rename(const char* from, const char* to);
   bool Delete(const char* path);

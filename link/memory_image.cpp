@@ -93,6 +93,8 @@ bool MemoryImageFile::WriteDownload(FileRecord record, const MemoryLayout& memor
 }
 
 bool MemoryImageFile::Download(FileRecord record, const MemoryLayout& memory, uint16_t length) {
+  // Renaming over the earlier file would replace one that creating it refuses.
+  if (!files_.MayCreate(record.path)) return false;
   char temp_path[kMaxPath];
   if (!TempPathBeside(record.path, temp_path)) return false;
   uint16_t temp_handle = kNotOpen;
