@@ -25,9 +25,10 @@ test-build: deps
 	@cmake -S . -B $(TEST_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUIV_SANITIZE=ON >/dev/null
 	@cmake --build $(TEST_BUILD)
 
+# The fuzz targets run briefly first, so that the tests' own summary closes the output.
 test: test-build
-	@cd $(TEST_BUILD) && ctest --output-on-failure -j$$(nproc)
 	@$(MAKE) --no-print-directory fuzz
+	@cd $(TEST_BUILD) && ctest --output-on-failure -j$$(nproc)
 
 # The libFuzzer targets of the board link, built with clang in their own
 # directory; `make fuzz` runs each for FUZZ_TIME seconds on its corpus (kept in
