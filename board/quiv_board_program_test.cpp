@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/board_program.h"
+
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -20,86 +22,13 @@
 
 namespace {
 
-// Generous, for loaded machines; nothing here measures speed.
-constexpr int kPatienceMs = 20'000;
+using test_support::BoardProgram;
 
-// Reads until `count` bytes came or the patience ran out.
-std::vector<uint8_t> ReadBytes(int fd, size_t count) {
-  std::vector<uint8_t> bytes;
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatienceMs);
-  while (bytes.size() < count && std::chrono::steady_clock::now() < give_up) {
-    pollfd wait{fd, POLLIN, 0};
-    if (poll(&wait, 1, 200) <= 0) continue;
-    uint8_t buffer[256];
-    const ssize_t got = read(fd, buffer, std::min(sizeof buffer, count - bytes.size()));
-    if (got <= 0) break;
-    bytes.insert(bytes.end(), buffer, buffer + got);
-  }
-  return bytes;
-}
+std::vector<uint8_t> ReadBytes(int fd, size_t count) { return test_support::ReadBytesPatiently(fd, count); }
 
 void WriteBytes(int fd, const std::vector<uint8_t>& bytes) {
   ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
 }
-
-class BoardProgram {
- public:
-  explicit BoardProgram(std::vector<std::string> args) {
-    int out[2];
-    if (pipe(out) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(out[1], STDOUT_FILENO);
-      close(out[0]);
-      close(out[1]);
-      std::vector<char*> argv;
-      std::string program = QUIV_BOARD_PROGRAM;
-      argv.push_back(program.data());
-      for (std::string& arg : args) argv.push_back(arg.data());
-      argv.push_back(nullptr);
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
-    close(out[1]);
-    stdout_ = out[0];
-  }
-  ~BoardProgram() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    if (stdout_ >= 0) close(stdout_);
-  }
-
-  std::string ReadLine() {
-    std::string line;
-    for (;;) {
-      const std::vector<uint8_t> byte = ReadBytes(stdout_, 1);
-      if (byte.empty() || byte[0] == '\n') return line;
-      line += static_cast<char>(byte[0]);
-    }
-  }
-
-  // Stops it as a user would; returns its exit status.
-  int Stop(int signal_number) {
-    kill(pid_, signal_number);
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    pid_ = -1;
-    return status;
-  }
-
-  int Wait() {
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    pid_ = -1;
-    return status;
-  }
-
- private:
-  pid_t pid_ = -1;
-  int stdout_ = -1;
-};
 
 int OpenRawLine(const std::string& path) {
   const int fd = open(path.c_str(), O_RDWR | O_NOCTTY);
@@ -118,7 +47,7 @@ const std::string kServingOn = "quiv-board: serving on ";
 const std::string kListeningOn = "quiv-board: listening on 127.0.0.1:";
 
 TEST(QuivBoardProgram, AnswersOnItsPseudoTerminalAcrossReopens) {
-  BoardProgram program({"--status=5A"});
+  BoardProgram program(QUIV_BOARD_PROGRAM, {"--status=5A"});
   const std::string banner = program.ReadLine();
   ASSERT_TRUE(banner.starts_with(kServingOn)) << banner;
   const std::string path = banner.substr(kServingOn.size());
@@ -143,7 +72,7 @@ TEST(QuivBoardProgram, AnswersOnItsPseudoTerminalAcrossReopens) {
 }
 
 TEST(QuivBoardProgram, AnswersOneTcpClientAfterAnother) {
-  BoardProgram program({"--tcp=0", "--status=0x24"});
+  BoardProgram program(QUIV_BOARD_PROGRAM, {"--tcp=0", "--status=0x24"});
   const std::string banner = program.ReadLine();
   ASSERT_TRUE(banner.starts_with(kListeningOn)) << banner;
   const int port = std::stoi(banner.substr(kListeningOn.size()));
@@ -166,13 +95,13 @@ TEST(QuivBoardProgram, AnswersOneTcpClientAfterAnother) {
 
 TEST(QuivBoardProgram, ExplainsItselfAndRefusesUnknownOptions) {
   {
-    BoardProgram program({"--help"});
+    BoardProgram program(QUIV_BOARD_PROGRAM, {"--help"});
     EXPECT_TRUE(program.ReadLine().starts_with("usage: quiv-board"));
     const int status = program.Wait();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   }
   for (const char* wrong : {"--baud=9600", "--status=1FF", "--tcp=http"}) {
-    BoardProgram program({wrong});
+    BoardProgram program(QUIV_BOARD_PROGRAM, {wrong});
     EXPECT_EQ(program.ReadLine(), "") << wrong;
     const int status = program.Wait();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << wrong;

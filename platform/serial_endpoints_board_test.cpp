@@ -19,6 +19,7 @@
 #include "platform/serial_test_support.h"
 #include "platform/tcp_line.h"
 #include "platform/wall_clock.h"
+#include "tests/support/board_program.h"
 
 namespace platform {
 namespace {
@@ -26,50 +27,7 @@ namespace {
 using testing::kPatience;
 using testing::ReadBytes;
 
-// quiv-board as a child process, and the line it prints first.
-class BoardProgram {
- public:
-  explicit BoardProgram(std::vector<std::string> args) {
-    int out[2];
-    if (pipe(out) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(out[1], STDOUT_FILENO);
-      close(out[0]);
-      close(out[1]);
-      std::string program = QUIV_BOARD_PROGRAM;
-      std::vector<char*> argv{program.data()};
-      for (std::string& arg : args) argv.push_back(arg.data());
-      argv.push_back(nullptr);
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
-    close(out[1]);
-    stdout_ = out[0];
-  }
-  ~BoardProgram() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-    if (stdout_ >= 0) close(stdout_);
-  }
-
-  // The rest of the banner after `prefix`, or empty.
-  std::string BannerAfter(const std::string& prefix) {
-    std::string line;
-    for (;;) {
-      const std::vector<uint8_t> byte = ReadBytes(stdout_, 1);
-      if (byte.empty() || byte[0] == '\n') break;
-      line += static_cast<char>(byte[0]);
-    }
-    return line.starts_with(prefix) ? line.substr(prefix.size()) : std::string{};
-  }
-
- private:
-  pid_t pid_ = -1;
-  int stdout_ = -1;
-};
+using test_support::BoardProgram;
 
 // COM1 programmed as the board link opens it: 9600 baud 8N2, DTR, RTS and
 // OUT2, the received-data interrupt on IRQ 4. Bytes are sent by polling THR
@@ -137,7 +95,7 @@ void TalkToTheBoard(Pc& pc) {
 }
 
 TEST(SerialEndpointsWithTheBoardProgram, ADeviceLineTalksToTheBoardOnItsPseudoTerminal) {
-  BoardProgram board({"--status=5A"});
+  BoardProgram board(QUIV_BOARD_PROGRAM, {"--status=5A"});
   const std::string path = board.BannerAfter("quiv-board: serving on ");
   ASSERT_FALSE(path.empty());
   WallClock clock;
@@ -157,7 +115,7 @@ TEST(SerialEndpointsWithTheBoardProgram, ADeviceLineTalksToTheBoardOnItsPseudoTe
 }
 
 TEST(SerialEndpointsWithTheBoardProgram, ATcpLineTalksToTheBoardOnItsPort) {
-  BoardProgram board({"--tcp=0", "--status=5A"});
+  BoardProgram board(QUIV_BOARD_PROGRAM, {"--tcp=0", "--status=5A"});
   const std::string port = board.BannerAfter("quiv-board: listening on 127.0.0.1:");
   ASSERT_FALSE(port.empty());
   WallClock clock;
