@@ -70,10 +70,10 @@ FileServices::Size FileServices::FileSize(FileRecord record) {
 }
 
 bool FileServices::MayCreate(const char* path) {
-  const platform::DosResult opened = dos_.OpenFile(path, kReadWriteAccess);
-  if (!opened.ok) return opened.error == platform::DosError::kFileNotFound;
-  dos_.CloseFile(static_cast<uint16_t>(opened.value));
-  return true;
+  // The attributes, not an open: an open would look along the APPEND path too.
+  const platform::DosResult found = dos_.GetFileAttributes(path);
+  if (!found.ok) return found.error == platform::DosError::kFileNotFound;
+  return (found.value & (platform::DosFiles::kAttributeReadOnly | platform::DosFiles::kAttributeDirectory)) == 0;
 }
 
 bool FileServices::Rename(const char* from, const char* to) { return dos_.RenameFile(from, to).ok; }

@@ -78,6 +78,10 @@ class Dos {
     machine_.Touch(where);
     return files_.Rename(from, to);
   }
+  DosResult GetFileAttributes(std::string_view path, CallSite where = CallSite::current()) {
+    machine_.Touch(where);
+    return files_.GetAttributes(path);
+  }
   DosResult DeleteFile(std::string_view path, CallSite where = CallSite::current()) {
     machine_.Touch(where);
     return files_.Delete(path);

@@ -96,6 +96,24 @@ DosError DosFiles::LocateForOpen(std::string_view path, Location& location) {
   return error;
 }
 
+DosResult DosFiles::GetAttributes(std::string_view path) {
+  Location location;
+  DosError error = Locate(path, location);
+  if (error == DosError::kNone && !location.exists) error = DosError::kFileNotFound;
+  uint32_t attributes = 0;
+  struct stat status;
+  if (error == DosError::kNone) {
+    if (fstatat(location.directory, name_.data(), &status, 0) != 0) {
+      error = FromErrno(errno);
+    } else {
+      if (S_ISDIR(status.st_mode)) attributes |= kAttributeDirectory;
+      if ((status.st_mode & kAnyWriteBit) == 0) attributes |= kAttributeReadOnly;
+    }
+  }
+  Release(location);
+  return error == DosError::kNone ? Success(attributes) : Failure(error);
+}
+
 DosResult DosFiles::Delete(std::string_view path) {
   Location location;
   DosError error = Locate(path, location);
@@ -116,6 +134,8 @@ DosResult DosFiles::Rename(std::string_view from, std::string_view to) {
   std::array<char, 256> source_name = name_;
   Location target;
   error = Locate(to, target);
+  // A read-only file or a directory of the new name is not replaced, as creating it would not be.
+  if (error == DosError::kNone && target.exists) error = CheckOpenable(target.directory, name_.data(), true);
   if (error == DosError::kNone &&
       renameat(source.directory, source_name.data(), target.directory, name_.data()) != 0) {
     error = FromErrno(errno);

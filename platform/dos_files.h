@@ -87,8 +87,11 @@ class DosFiles {
   DosResult Seek(uint16_t handle, uint8_t method, int32_t offset);
   // 56h: renames a file. Unlike DOS, an existing file of the new name is
   // replaced, in one step as the host does it, so that a file written beside
-  // another can take its place without a moment in which neither exists.
+  // another can take its place without a moment in which neither exists; a
+  // read-only file or a directory of that name is not.
   DosResult Rename(std::string_view from, std::string_view to);
+  // 43h, get: the attributes of a file or directory (read-only, directory).
+  DosResult GetAttributes(std::string_view path);
   // 41h: deletes a file.
   DosResult Delete(std::string_view path);
 

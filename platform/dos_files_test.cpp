@@ -295,6 +295,28 @@ TEST_F(DosFilesTest, RenameReplacesTheFileOfThatNameInAnyCase) {
   EXPECT_EQ(files_.Rename("MISSING.$$$", "SET.VID").error, DosError::kFileNotFound);
 }
 
+TEST_F(DosFilesTest, RenameLeavesAReadOnlyFileOrADirectoryOfTheNewName) {
+  WriteHostFile("QUIVSAVE.$$$", "new set");
+  EXPECT_EQ(files_.Rename("QUIVSAVE.$$$", "LOCKED.PRG").error, DosError::kAccessDenied);
+  EXPECT_EQ(ReadHostFile("locked.prg"), "locked");
+  EXPECT_EQ(files_.Rename("QUIVSAVE.$$$", "DOCS").error, DosError::kAccessDenied);
+  EXPECT_TRUE(fs::exists(root_ / "QUIVSAVE.$$$"));
+}
+
+TEST_F(DosFilesTest, AttributesTellReadOnlyFilesAndDirectories) {
+  struct Case {
+    const char* path;
+    bool ok;
+    uint32_t attributes;
+  };
+  for (const Case& c : {Case{"GAME.PRG", true, 0}, Case{"LOCKED.PRG", true, DosFiles::kAttributeReadOnly},
+                        Case{"docs", true, DosFiles::kAttributeDirectory}, Case{"NOTHERE.PRG", false, 0}}) {
+    const DosResult result = files_.GetAttributes(c.path);
+    EXPECT_EQ(result.ok, c.ok) << c.path;
+    EXPECT_EQ(result.value & (DosFiles::kAttributeReadOnly | DosFiles::kAttributeDirectory), c.attributes) << c.path;
+  }
+}
+
 TEST_F(DosFilesTest, DeleteRemovesAFileAndFailsOnAMissingOne) {
   ASSERT_TRUE(files_.Delete("GAME.PRG").ok);
   EXPECT_FALSE(fs::exists(root_ / "game.prg"));
