@@ -24,6 +24,7 @@ target_link_libraries(quiv_terminal PUBLIC quiv_board_line)
 
 quiv_test(quiv_serial_endpoint_tests
   ${CMAKE_CURRENT_LIST_DIR}/device_line_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/fixed_ring_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/serial_endpoints_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tcp_line_test.cpp
   LIBS quiv_terminal)

@@ -74,7 +74,7 @@ void StreamLine::Service(short events) {
   }
   // A hung-up terminal reads as "nothing waits"; its poll says it has gone.
   if (!failed && (events & (POLLHUP | POLLERR)) != 0) failed = true;
-  if (!failed && up()) {
+  if (!failed) {
     bool finished = !connecting_;
     failed = (!finished && !FinishConnecting(finished)) || (finished && !WritePending());
   }
