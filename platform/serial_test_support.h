@@ -21,11 +21,12 @@
 
 #include "platform/serial_line.h"
 #include "platform/wall_clock.h"
+#include "tests/support/patient_read.h"
 
 namespace platform::testing {
 
 inline constexpr Nanos kPatience = 20 * kSecond;
-inline constexpr int kPatienceMs = 20'000;
+inline constexpr int kPatienceMs = test_support::kPatienceMs;
 
 // Lets the wall clock hand inputs to their owners until `done` or the patience runs out.
 inline bool PumpUntil(WallClock& clock, const std::function<bool()>& done) {
@@ -51,24 +52,7 @@ inline std::vector<uint8_t> TakeBytes(WallClock& clock, SerialLine& line, std::s
 
 // Reads `count` bytes from a descriptor, or fewer when the patience runs out.
 inline std::vector<uint8_t> ReadBytes(int fd, std::size_t count) {
-  std::vector<uint8_t> bytes;
-  int waited_ms = 0;
-  while (bytes.size() < count && waited_ms < kPatienceMs) {
-    pollfd wait{fd, POLLIN, 0};
-    if (poll(&wait, 1, 100) <= 0) {
-      waited_ms += 100;
-      continue;
-    }
-    uint8_t buffer[4096];
-    const std::size_t want = std::min(sizeof buffer, count - bytes.size());
-    const ssize_t got = read(fd, buffer, want);
-    if (got <= 0) {
-      if (got < 0 && errno == EAGAIN) continue;
-      break;
-    }
-    bytes.insert(bytes.end(), buffer, buffer + got);
-  }
-  return bytes;
+  return test_support::ReadBytesPatiently(fd, count);
 }
 
 // Whatever a descriptor holds right now.

@@ -3,35 +3,17 @@
 // generous patience; nothing here measures speed.
 #pragma once
 
-#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "tests/support/patient_read.h"
+
 namespace test_support {
-
-inline constexpr int kPatienceMs = 20'000;
-
-// Reads until `count` bytes came, the far end closed, or the patience ran out.
-inline std::vector<uint8_t> ReadBytesPatiently(int fd, std::size_t count) {
-  std::vector<uint8_t> bytes;
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatienceMs);
-  while (bytes.size() < count && std::chrono::steady_clock::now() < give_up) {
-    pollfd wait{fd, POLLIN, 0};
-    if (poll(&wait, 1, 200) <= 0) continue;
-    uint8_t buffer[256];
-    const ssize_t got = read(fd, buffer, std::min(sizeof buffer, count - bytes.size()));
-    if (got <= 0) break;
-    bytes.insert(bytes.end(), buffer, buffer + got);
-  }
-  return bytes;
-}
 
 class BoardProgram {
  public:
