@@ -49,9 +49,10 @@ struct VirtualTimeLimit : std::runtime_error {
 class BoundedClock final : public platform::Clock {
  public:
   Nanos Now() const override { return now_; }
-  void SleepUntil(Nanos due) override {
+  Nanos SleepUntil(Nanos due) override {
     if (due > limit_) throw VirtualTimeLimit(due);
     if (due > now_) now_ = due;
+    return now_;
   }
   bool IsVirtual() const override { return true; }
 

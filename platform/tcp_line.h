@@ -31,9 +31,6 @@ class TcpLine final : public StreamLine {
   // address; a bridge that is not there yet is silence, tried again later.
   OpenResult Open(std::string_view host, uint16_t port);
 
-  void Configure(const LineSettings& settings) override { settings_ = settings; }
-  const LineSettings& settings() const { return settings_; }
-
  private:
   struct Address {
     sockaddr_storage storage{};
@@ -48,7 +45,6 @@ class TcpLine final : public StreamLine {
   int address_count_ = 0;
   // The address the next attempt starts with; back at 0, a round is over.
   int next_address_ = 0;
-  LineSettings settings_;
 };
 
 }  // namespace platform

@@ -229,6 +229,8 @@ void Terminal::DrawChanges() {
   const Bios::CursorPosition cursor = bios_.GetCursorPosition();
   bool changed = !drawn_valid_ || cursor.row != drawn_cursor_.row ||
                  cursor.column != drawn_cursor_.column;
+  // Most looks find nothing new: the whole screen is compared in one go first.
+  if (!changed && std::memcmp(cells, drawn_.data(), drawn_.size()) == 0) return;
   for (int i = 0; i < Bios::kCells; ++i) {
     const uint8_t character = cells[2 * i];
     const uint8_t attribute = cells[2 * i + 1];
