@@ -32,10 +32,11 @@ void Machine::Register(Event*) {
   ++event_count_;
 }
 
-void Machine::Schedule(Event* event, Nanos due, Nanos slack) {
+void Machine::Schedule(Event* event, Nanos due, Nanos slack, Nanos lead) {
   ++schedule_changes_;
   event->due = due;
   event->slack = slack;
+  event->lead = lead;
   if (event->armed) return;
   event->armed = true;
   event->armed_slot = armed_count_;
@@ -68,30 +69,41 @@ Nanos Machine::NextDue() const {
   return earliest == nullptr ? kNever : earliest->due;
 }
 
-Nanos Machine::NextWakeUp() const {
+Nanos Machine::NextWakeUp(Nanos extra_slack) const {
   Nanos next = kNever;
   for (int i = 0; i < armed_count_; ++i) {
     const Event* event = armed_[i];
-    const Nanos latest = event->slack >= kNever - event->due ? kNever : event->due + event->slack;
+    const Nanos slack = event->slack > extra_slack ? event->slack : extra_slack;
+    const Nanos latest = slack >= kNever - event->due ? kNever : event->due + slack;
     if (latest < next) next = latest;
   }
   return next;
 }
 
-void Machine::WaitForInterrupt(CallSite where) {
+bool Machine::EventsOverdue() const {
+  if (virtual_time_) return false;  // each event is handled when it is due
+  const Event* earliest = Earliest();
+  return earliest != nullptr && earliest->due <= clock_.Now();
+}
+
+void Machine::Wait(Nanos extra_slack, CallSite where) {
   Touch(where);
+  // Virtual time keeps every event exact; wall time may handle one early or
+  // late within its margins, and wake once for several.
+  const auto handled_from = [this](const Event* event) {
+    return virtual_time_ ? event->due : event->due - event->lead;
+  };
   Event* earliest = Earliest();
   Nanos now = clock_.Now();
-  if (earliest == nullptr || earliest->due > now) {
-    // Virtual time keeps every event exact; wall time may wake once for several.
-    const Nanos until = virtual_time_ ? (earliest == nullptr ? kNever : earliest->due) : NextWakeUp();
+  if (earliest == nullptr || handled_from(earliest) > now) {
+    const Nanos until = virtual_time_ ? (earliest == nullptr ? kNever : earliest->due) : NextWakeUp(extra_slack);
     const uint64_t changes = schedule_changes_;
     now = clock_.SleepUntil(until);
     // Input, or a test that had the processor meanwhile, may have armed an event.
     if (schedule_changes_ != changes) earliest = Earliest();
   }
-  if (earliest != nullptr && earliest->due <= now) {
-    // Woken late in wall time, the machine's time is the event's.
+  if (earliest != nullptr && handled_from(earliest) <= now) {
+    // Handled late or early in wall time, the machine's time is the event's.
     if (earliest->due > now_) now_ = earliest->due;
     Disarm(earliest);
     earliest->fire(earliest->context);

@@ -59,6 +59,10 @@ struct Event {
   // In wall time, how much later than due the event may be handled without
   // harm: waking up for it can wait for a later event within that margin.
   Nanos slack = 0;
+  // In wall time, how much earlier than due it may be handled, the machine's
+  // time then moving on to its due time. Events are still handled in the
+  // order they are due, so one with a lead never passes one without.
+  Nanos lead = 0;
   int armed_slot = -1;  // the machine's, while armed
 };
 
@@ -151,23 +155,30 @@ class Machine {
 
   // Time and events. In virtual time the clock is the machine's time. In wall
   // time the machine's time moves only in WaitForInterrupt(): to the wall
-  // clock, or, when it woke late for an event, to that event's due time, so
-  // that what the event sets going (the next byte of a frame) is timed from
-  // when it was due and a late wake-up never adds up.
+  // clock, or to the due time of the event it handles, late or with its lead
+  // early, so that what the event sets going (the next byte of a frame) is
+  // timed from when it was due and a late wake-up never adds up.
   Nanos Now() const { return virtual_time_ ? clock_.Now() : now_; }
   Clock& clock() { return clock_; }
   bool IsVirtual() const { return virtual_time_; }
   void Register(Event* event);
-  void Schedule(Event* event, Nanos due, Nanos slack = 0);
+  void Schedule(Event* event, Nanos due, Nanos slack = 0, Nanos lead = 0);
   void Cancel(Event* event);
   // The earliest armed event's due time, or kNever.
   Nanos NextDue() const;
   // When the processor must be awake again: the earliest due time plus slack.
-  Nanos NextWakeUp() const;
+  Nanos NextWakeUp(Nanos extra_slack = 0) const;
 
   // HLT: lets time pass until the next device event and handles it, then takes
   // any interrupt it raised.
-  void WaitForInterrupt(CallSite where = CallSite::current());
+  void WaitForInterrupt(CallSite where = CallSite::current()) { Wait(0, where); }
+  // HLT where nothing but outside input (a key) can end the wait: in wall time
+  // every event may be handled up to `slack` late, so that the PC need not wake
+  // for each tick. The caller handles what is overdue before it acts on the
+  // input, so that the tick's chain still sees every tick before the key.
+  void WaitForInput(Nanos slack, CallSite where = CallSite::current()) { Wait(slack, where); }
+  // In wall time, whether an event is due by the wall clock and not handled yet.
+  bool EventsOverdue() const;
 
   // Every platform call passes here: a virtual run that makes too many calls
   // without time passing is stopped. (An interrupt is raised only by a port
@@ -196,6 +207,7 @@ class Machine {
     if (interrupt_state_ == (kInterruptLine | kInterruptFlag)) [[unlikely]] DispatchInterrupts();
   }
   void DispatchInterrupts();
+  void Wait(Nanos extra_slack, CallSite where);
   void LookForProgress(CallSite where);
   // The armed event due first, or null.
   Event* Earliest() const;

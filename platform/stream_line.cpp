@@ -92,7 +92,7 @@ void StreamLine::Service(short events) {
 }
 
 bool StreamLine::ReadAvailable(Nanos now, bool& received) {
-  std::array<uint8_t, 256> buffer{};
+  std::array<uint8_t, 256> buffer;  // filled by read() before use
   const Nanos arrived = now > reply_not_before_ ? now : reply_not_before_;
   while (!received_.full()) {
     const std::size_t room = kReceiveCapacity - received_.size();

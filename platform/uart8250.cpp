@@ -206,7 +206,7 @@ void Uart8250::StartShiftingIfIdle(Nanos start) {
   shifting_ = true;
   thre_interrupt_ = true;
   const Nanos on_line = start + settings_.CharacterTime();
-  machine_.Schedule(&shifted_out_event_, on_line, kTransmitSlack);
+  machine_.Schedule(&shifted_out_event_, on_line, 0, kTransmitLead);
   if (!thr_sent_ahead_ && line_ != nullptr && line_->takes_bytes_ahead()) {
     line_->Send(static_cast<uint8_t>(shift_register_ & DataMask()), on_line);
   }

@@ -59,12 +59,13 @@ inline constexpr std::array<ComPortWiring, 4> kComPorts{{
 class Uart8250 final : public PortDevice, private ArrivalListener {
  public:
   static constexpr uint32_t kBaudClock = 115'200;  // 1.8432 MHz / 16
-  // How late, in wall time, the PC may see that a byte has left. Each byte's
-  // time on the line is fixed when it enters the transmitter, so lateness
-  // never moves it; only a long frame's next byte reaches the transmitter up
-  // to this late, and with it the frame's last byte, before the reply's
-  // time-out of one or two ticks starts.
-  static constexpr Nanos kTransmitSlack = 8 * kMillisecond;
+  // How far ahead of the wall clock the PC may run its transmitter: in wall
+  // time a byte's leaving may be handled this early, so that the driver's next
+  // bytes enter the transmitter and reach a line that takes bytes ahead in one
+  // piece for this long, rather than one wake-up of the PC for each. Every
+  // byte's time on the line stays exact, and the program's ticks still come
+  // first: the machine never runs past one of them.
+  static constexpr Nanos kTransmitLead = 50 * kMillisecond;
   static constexpr uint16_t kPortCount = 8;
 
   // Register offsets from the base port.

@@ -232,6 +232,46 @@ TEST(UartInWallTime, WakingLateNeverMovesAByteOnTheLine) {
   EXPECT_EQ(on_line, expected);
 }
 
+TEST(UartInWallTime, TheTransmitterRunsAheadByItsLeadButNeverPastATick) {
+  LateClock clock(0);
+  Machine machine(clock);
+  Pic8259 pic(machine);
+  RecordingLine line(true);
+  Uart8250 uart(machine, pic, kBase, kIrq, &line);
+  struct Given {
+    Nanos wall;  // when the line was given the byte
+    Nanos on_line;
+  };
+  std::vector<Given> given;
+  line.SetResponder([&](RecordingLine&, uint8_t, Nanos on_line) { given.push_back({clock.Now(), on_line}); });
+  // Something of the PC's own that must not be passed, as the timer's tick.
+  constexpr Nanos kTick = 30 * kMillisecond;
+  Event tick{[](void*) {}, nullptr};
+  machine.Register(&tick);
+  machine.Schedule(&tick, kTick);
+  machine.Out(kBase + kLcr, 0x80);
+  machine.OutWord(kBase, 0x000C);
+  machine.Out(kBase + kLcr, 0x07);
+  constexpr int kBytes = 100;
+  for (int i = 0; i < kBytes; ++i) {
+    machine.Out(kBase + kThr, static_cast<uint8_t>(i));
+    while (!(machine.In(kBase + kLsr) & Uart8250::kLsrHoldingEmpty)) machine.WaitForInterrupt();
+  }
+  while (!(machine.In(kBase + kLsr) & Uart8250::kLsrTransmitterEmpty)) machine.WaitForInterrupt();
+
+  ASSERT_EQ(given.size(), static_cast<std::size_t>(kBytes));
+  for (int i = 0; i < kBytes; ++i) {
+    SCOPED_TRACE(testing::Message() << "byte " << i);
+    EXPECT_EQ(given[i].on_line, (i + 1) * kChar);
+    EXPECT_LE(given[i].on_line - given[i].wall, Uart8250::kTransmitLead + 2 * kChar);
+    if (given[i].wall < kTick) {
+      EXPECT_LE(given[i].on_line, kTick + 2 * kChar);
+    }
+  }
+  // About 115 ms of line time: a few wake-ups, not one for each byte.
+  EXPECT_LE(clock.sleeps(), 6);
+}
+
 TEST_F(UartTest, WithoutADivisorAByteWaitsInThrUntilOneIsLatched) {
   Out(kLcr, 0x03);
   Out(kThr, 0x5A);

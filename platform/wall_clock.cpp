@@ -73,8 +73,8 @@ Nanos WallClock::SleepUntil(Nanos due) {
   const int count = input_count_;
   for (;;) {
     if (due != kNever && now >= due) return woke_at_ = now;
-    std::array<pollfd, kMaxInputs> fds{};
-    std::array<int, kMaxInputs> watched{};  // the input behind each of fds
+    std::array<pollfd, kMaxInputs> fds;     // the first watched_count are used
+    std::array<int, kMaxInputs> watched;  // the input behind each of fds
     int watched_count = 0;
     Nanos wake = due;
     for (int i = 0; i < count; ++i) {
