@@ -21,7 +21,7 @@ const std::vector<uint8_t> kReadyFrame = {0x35, 0x0D};
 constexpr uint16_t kWriteAddress = 0x1234;
 constexpr uint16_t kReadAddress = 0x0100;
 constexpr uint16_t kReadLength = 16;
-constexpr uint8_t kAckToNak = ACK ^ NAK;
+constexpr uint8_t kAckToNak = kAck ^ kNak;
 
 using Operation = std::function<bool(LinkRig&)>;
 using FaultSetup = std::function<void(board::Faults&)>;
@@ -37,14 +37,14 @@ bool WriteVideo(LinkRig& rig, const std::vector<uint8_t>& data, ExchangeKind kin
 // Reads kReadLength bytes of program memory into a buffer of exactly the size
 // the kind allows, and checks what came against the board's memory.
 bool ReadProgram(LinkRig& rig, ExchangeKind kind) {
-  const std::size_t size = kReadLength + (kind == ExchangeKind::Transfer ? 1 : 0);
+  const std::size_t size = kReadLength + (kind == ExchangeKind::kTransfer ? 1 : 0);
   std::vector<uint8_t> buffer(size, 0xEE);
   const bool ok = rig.protocol.ReadMemory(MemorySpace::kProgram, kReadAddress, kReadLength, buffer.data(), kind);
   if (ok) {
     const auto memory = rig.board().program_memory().subspan(kReadAddress, kReadLength);
     const std::vector<uint8_t> expected(memory.begin(), memory.end());
     EXPECT_EQ(std::vector<uint8_t>(buffer.begin(), buffer.begin() + kReadLength), expected);
-    if (kind == ExchangeKind::Transfer) {
+    if (kind == ExchangeKind::kTransfer) {
       EXPECT_EQ(buffer[kReadLength], Xor(expected)) << "the checksum behind the data";
     }
   }
@@ -123,23 +123,23 @@ TEST(BoardProtocolFrames, EachCommandGoesOutAsItsFrameAndTakesEffect) {
       {"ready", [](LinkRig& r) { return r.protocol.SendReady(); }, "35 0D", nullptr},
       // The checksum covers only the data: 01 ^ 02 ^ 04 = 07.
       {"write program memory, transfer",
-       [&](LinkRig& r) { return r.protocol.WriteMemory(MemorySpace::kProgram, 0x1234, data.data(), 3, ExchangeKind::Transfer); },
+       [&](LinkRig& r) { return r.protocol.WriteMemory(MemorySpace::kProgram, 0x1234, data.data(), 3, ExchangeKind::kTransfer); },
        "33 34 12 03 00 0D 01 02 04 07",
        [](LinkRig& r) { EXPECT_EQ(r.board().program_memory()[0x1236], 0x04); }},
       {"write video memory, mailbox",
-       [&](LinkRig& r) { return r.protocol.WriteMemory(MemorySpace::kVideo, 0x1FF0, data.data(), 3, ExchangeKind::Mailbox); },
+       [&](LinkRig& r) { return r.protocol.WriteMemory(MemorySpace::kVideo, 0x1FF0, data.data(), 3, ExchangeKind::kMailbox); },
        "34 F0 1F 03 00 0D 01 02 04 07",
        [](LinkRig& r) { EXPECT_EQ(r.board().video_memory()[0x1FF1], 0x02); }},
       {"read program memory, mailbox",
        [](LinkRig& r) {
          uint8_t buffer[25];
-         return r.protocol.ReadMemory(MemorySpace::kProgram, 0x7FE0, 25, buffer, ExchangeKind::Mailbox);
+         return r.protocol.ReadMemory(MemorySpace::kProgram, 0x7FE0, 25, buffer, ExchangeKind::kMailbox);
        },
        "31 E0 7F 19 00 0D", nullptr},
       {"read video memory, transfer",
        [](LinkRig& r) {
          std::vector<uint8_t> buffer(0x2001);
-         return r.protocol.ReadMemory(MemorySpace::kVideo, 0x0000, 0x2000, buffer.data(), ExchangeKind::Transfer);
+         return r.protocol.ReadMemory(MemorySpace::kVideo, 0x0000, 0x2000, buffer.data(), ExchangeKind::kTransfer);
        },
        "32 00 00 00 20 0D", nullptr},
   };
@@ -183,13 +183,13 @@ TEST(BoardProtocolSilentBoard, ExchangesThatMayRepeatDoSoOnceAfterTheirTimeOut) 
   const Case cases[] = {
       {"status poll", [](LinkRig& r) { return r.protocol.PollStatus().answered; }, kPollFrame, true, 3},
       {"ready", [](LinkRig& r) { return r.protocol.SendReady(); }, kReadyFrame, true, 3},
-      {"write, transfer, a whole block", [](LinkRig& r) { return WriteVideo(r, kBlock, ExchangeKind::Transfer); },
+      {"write, transfer, a whole block", [](LinkRig& r) { return WriteVideo(r, kBlock, ExchangeKind::kTransfer); },
        WriteFrame('4', kWriteAddress, kBlock), true, 3},
-      {"write, mailbox", [](LinkRig& r) { return WriteVideo(r, kWriteData, ExchangeKind::Mailbox); },
+      {"write, mailbox", [](LinkRig& r) { return WriteVideo(r, kWriteData, ExchangeKind::kMailbox); },
        WriteFrame('4', kWriteAddress, kWriteData), true, 2},
-      {"read, transfer", [](LinkRig& r) { return ReadProgram(r, ExchangeKind::Transfer); },
+      {"read, transfer", [](LinkRig& r) { return ReadProgram(r, ExchangeKind::kTransfer); },
        MemoryHeader('1', kReadAddress, kReadLength), true, 2},
-      {"read, mailbox", [](LinkRig& r) { return ReadProgram(r, ExchangeKind::Mailbox); },
+      {"read, mailbox", [](LinkRig& r) { return ReadProgram(r, ExchangeKind::kMailbox); },
        MemoryHeader('1', kReadAddress, kReadLength), false, 2},
   };
   for (const Case& c : cases) {
@@ -222,10 +222,10 @@ TEST(BoardProtocolReplies, RefusalsTimeOutsAndBadChecksumsRepeatOnlyWhereTheKind
     bool result;
     bool repeats;
   };
-  const auto transfer_write = [](LinkRig& r) { return WriteVideo(r, kWriteData, ExchangeKind::Transfer); };
-  const auto mailbox_write = [](LinkRig& r) { return WriteVideo(r, kWriteData, ExchangeKind::Mailbox); };
-  const auto transfer_read = [](LinkRig& r) { return ReadProgram(r, ExchangeKind::Transfer); };
-  const auto mailbox_read = [](LinkRig& r) { return ReadProgram(r, ExchangeKind::Mailbox); };
+  const auto transfer_write = [](LinkRig& r) { return WriteVideo(r, kWriteData, ExchangeKind::kTransfer); };
+  const auto mailbox_write = [](LinkRig& r) { return WriteVideo(r, kWriteData, ExchangeKind::kMailbox); };
+  const auto transfer_read = [](LinkRig& r) { return ReadProgram(r, ExchangeKind::kTransfer); };
+  const auto mailbox_read = [](LinkRig& r) { return ReadProgram(r, ExchangeKind::kMailbox); };
   const auto ready = [](LinkRig& r) { return r.protocol.SendReady(); };
   const std::vector<uint8_t> write_frame = WriteFrame('4', kWriteAddress, kWriteData);
   const std::vector<uint8_t> read_frame = MemoryHeader('1', kReadAddress, kReadLength);

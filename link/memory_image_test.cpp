@@ -216,7 +216,7 @@ TEST_F(MemoryImageTest, UploadsSendEveryValidRecordInBlocksAndStopWhereTheFileSa
       const std::vector<uint8_t> stream = DataStream(offset + writes.blocks[i].length);
       EXPECT_EQ(writes.data[i], std::vector<uint8_t>(stream.begin() + static_cast<std::ptrdiff_t>(offset), stream.end()))
           << "block " << i;
-      if (replies[i] != ACK) continue;
+      if (replies[i] != kAck) continue;
       std::copy(writes.data[i].begin(), writes.data[i].end(), expected.begin() + writes.blocks[i].address);
       offset += writes.blocks[i].length;
     }
