@@ -44,13 +44,20 @@ void ClearWorkArea(ModeContext& context) {
   context.screen.SetCursor(console::kCursorParked);
 }
 
+void DebugKeyHandler(ModeContext& context, uint16_t key_code) { context.debugger.DebugKeyHandler(key_code); }
+
+void ReadyEnterHandler(ModeContext& context) {
+  ClearWorkArea(context);
+  context.debugger.ReadyEntered();
+}
+
 const std::array<ModeEntry, 8> ModeTable = {{
     {kSoundToolStatus, kSoundToolHelp, IgnoreKey, ClearWorkArea},
     {kGraphicsEditorStatus, kGraphicsHelp, IgnoreKey, ClearWorkArea},
     {kRunningStatus, kNoCommandsHelp, IgnoreKey, ClearWorkArea},
-    {kRunningStatus, kDebugHelp, IgnoreKey, NoEnterAction},
-    {kHaltedStatus, kDebugHelp, IgnoreKey, NoEnterAction},
-    {kReadyStatus, kDebugHelp, IgnoreKey, ClearWorkArea},
+    {kRunningStatus, kDebugHelp, DebugKeyHandler, NoEnterAction},
+    {kHaltedStatus, kDebugHelp, DebugKeyHandler, NoEnterAction},
+    {kReadyStatus, kDebugHelp, DebugKeyHandler, ReadyEnterHandler},
     {kNeedDebugCodeStatus, kNoCommandsHelp, IgnoreKey, ClearWorkArea},
     {kNotCommunicatingStatus, kInactiveHelp, IgnoreKey, ClearWorkArea},
 }};

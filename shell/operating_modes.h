@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "console/screen.h"
+#include "debugger/debugger.h"
 #include "shell/board_status.h"
 
 namespace shell {
@@ -25,6 +26,7 @@ enum class OperatingMode : uint16_t {
 // What the mode handlers work on.
 struct ModeContext {
   console::Screen& screen;
+  debugger::Debugger& debugger;
 };
 
 using KeyHandler = void (*)(ModeContext& context, uint16_t key_code);
@@ -41,6 +43,10 @@ void IgnoreKey(ModeContext& context, uint16_t key_code);
 void NoEnterAction(ModeContext& context);
 // Blanks the work area, rows 2-20, and parks the cursor below the screen.
 void ClearWorkArea(ModeContext& context);
+// The debug command line, in the modes with debug commands.
+void DebugKeyHandler(ModeContext& context, uint16_t key_code);
+// A cleared work area with a new prompt, and the ready command to the board.
+void ReadyEnterHandler(ModeContext& context);
 
 extern const std::array<ModeEntry, 8> ModeTable;
 constexpr const ModeEntry& EntryOf(OperatingMode mode) { return ModeTable[static_cast<uint16_t>(mode)]; }

@@ -28,7 +28,8 @@ Quiv::Quiv(platform::Pc& pc)
       files_(pc.dos),
       images_(files_, protocol_),
       prompt_(screen_, keyboard_, beeper_),
-      modes_{screen_},
+      debugger_(screen_, protocol_, ticks_),
+      modes_{screen_, debugger_},
       status_(protocol_, modes_),
       function_keys_(screen_, prompt_, protocol_, images_, status_) {}
 
