@@ -56,7 +56,7 @@ bool BoardProtocol::SendReady() {
     serial_.WaitTxDrained();
     const SerialPort::Received reply = serial_.ReceiveByte(kReadyReplyTicks);
     // A refusal is not repeated.
-    if (reply.received) return reply.byte == ACK;
+    if (reply.received) return reply.byte == kAck;
   } while (TakeRepeat());
   return false;
 }
@@ -69,13 +69,13 @@ void BoardProtocol::Resync() {
 
 bool BoardProtocol::WriteMemory(MemorySpace space, uint16_t address, const uint8_t* data, uint16_t n,
                                 ExchangeKind kind) {
-  return kind == ExchangeKind::Transfer ? WriteTransfer(space, address, data, n)
+  return kind == ExchangeKind::kTransfer ? WriteTransfer(space, address, data, n)
                                         : WriteMailbox(space, address, data, n);
 }
 
 bool BoardProtocol::ReadMemory(MemorySpace space, uint16_t address, uint16_t n, uint8_t* buffer,
                                ExchangeKind kind) {
-  return kind == ExchangeKind::Transfer ? ReadTransfer(space, address, n, buffer)
+  return kind == ExchangeKind::kTransfer ? ReadTransfer(space, address, n, buffer)
                                         : ReadMailbox(space, address, n, buffer);
 }
 
@@ -100,7 +100,7 @@ bool BoardProtocol::WriteTransfer(MemorySpace space, uint16_t address, const uin
     serial_.SendByte(checksum);
     serial_.WaitTxDrained();
     const SerialPort::Received reply = serial_.ReceiveByte(kTransferWriteReplyTicks);
-    if (reply.received && reply.byte == ACK) return true;
+    if (reply.received && reply.byte == kAck) return true;
   } while (TakeRepeat());
   return false;
 }
@@ -125,7 +125,7 @@ bool BoardProtocol::WriteMailbox(MemorySpace space, uint16_t address, const uint
     serial_.WaitTxDrained();
     const SerialPort::Received reply = serial_.ReceiveByte(kMailboxWriteReplyTicks);
     // A refusal is not repeated.
-    if (reply.received) return reply.byte == ACK;
+    if (reply.received) return reply.byte == kAck;
   } while (TakeRepeat());
   return false;
 }

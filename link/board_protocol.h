@@ -9,8 +9,8 @@
 
 namespace board_link {
 
-inline constexpr uint8_t ACK = 0x06;
-inline constexpr uint8_t NAK = 0x15;
+inline constexpr uint8_t kAck = 0x06;
+inline constexpr uint8_t kNak = 0x15;
 inline constexpr uint16_t kResyncRunLength = 0x20A;  // 522 zero bytes
 inline constexpr uint16_t kStatusReplyTicks = 3;
 inline constexpr uint16_t kReadyReplyTicks = 3;
@@ -23,7 +23,7 @@ inline constexpr uint16_t kMemoryFrameHeader = 6;  // command, address, length, 
 enum class MemorySpace : uint8_t { kProgram, kVideo };
 
 // File transfers repeat a refused write and a bad read; mailboxes give up at once.
-enum class ExchangeKind : uint8_t { Transfer, Mailbox };
+enum class ExchangeKind : uint8_t { kTransfer, kMailbox };
 
 class BoardProtocol {
  public:

@@ -69,7 +69,7 @@ bool MemoryImageFile::Upload(FileRecord record, const MemoryLayout& memory) {
         break;
       }
       if (!protocol_.WriteMemory(memory.space, static_cast<uint16_t>(block_address), buffer_.data(), block.count,
-                                 ExchangeKind::Transfer)) {
+                                 ExchangeKind::kTransfer)) {
         ok = false;
         break;
       }
@@ -87,7 +87,7 @@ bool MemoryImageFile::WriteDownload(FileRecord record, const MemoryLayout& memor
   for (uint16_t word : header) {
     if (files_.WriteWord(record, word).count != 2) return false;
   }
-  if (!protocol_.ReadMemory(memory.space, 0x0000, length, buffer_.data(), ExchangeKind::Transfer)) return false;
+  if (!protocol_.ReadMemory(memory.space, 0x0000, length, buffer_.data(), ExchangeKind::kTransfer)) return false;
   // A short write (a full disk) is a failure, not a save.
   return files_.Write(record, buffer_.data(), length).count == length;
 }

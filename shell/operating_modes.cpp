@@ -56,12 +56,12 @@ const std::array<ModeEntry, 8> ModeTable = {{
 }};
 
 OperatingMode DecodeStatus(BoardStatus status) {
-  if (status & StatusSoundTool) return SoundTool;
-  if (status & StatusGraphicsEditor) return GraphicsEditor;
-  if (status & StatusRunning) return (status & StatusDebugCode) ? RunningDebug : Running;
-  if (status & StatusHalted) return Halted;
-  if (status & StatusDebugCode) return Ready;
-  return NeedDebugCode;
+  if (status & StatusSoundTool) return OperatingMode::kSoundTool;
+  if (status & StatusGraphicsEditor) return OperatingMode::kGraphicsEditor;
+  if (status & StatusRunning) return (status & StatusDebugCode) ? OperatingMode::kRunningDebug : OperatingMode::kRunning;
+  if (status & StatusHalted) return OperatingMode::kHalted;
+  if (status & StatusDebugCode) return OperatingMode::kReady;
+  return OperatingMode::kNeedDebugCode;
 }
 
 }  // namespace shell

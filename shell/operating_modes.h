@@ -11,15 +11,15 @@
 
 namespace shell {
 
-enum OperatingMode : uint16_t {
-  SoundTool = 0,
-  GraphicsEditor = 1,
-  Running = 2,
-  RunningDebug = 3,
-  Halted = 4,
-  Ready = 5,
-  NeedDebugCode = 6,
-  NotCommunicating = 7,
+enum class OperatingMode : uint16_t {
+  kSoundTool = 0,
+  kGraphicsEditor = 1,
+  kRunning = 2,
+  kRunningDebug = 3,
+  kHalted = 4,
+  kReady = 5,
+  kNeedDebugCode = 6,
+  kNotCommunicating = 7,
 };
 
 // What the mode handlers work on.
@@ -43,6 +43,7 @@ void NoEnterAction(ModeContext& context);
 void ClearWorkArea(ModeContext& context);
 
 extern const std::array<ModeEntry, 8> ModeTable;
+constexpr const ModeEntry& EntryOf(OperatingMode mode) { return ModeTable[static_cast<uint16_t>(mode)]; }
 
 // Bits 0, 1 and 3 never change the mode; NotCommunicating comes only from a silent board.
 OperatingMode DecodeStatus(BoardStatus status);

@@ -12,7 +12,7 @@ constexpr char kPagingDisabled[] = "disabled.";
 
 void StatusRefresh::RefreshStatus() {
   const board_link::BoardProtocol::Status poll = protocol_.PollStatus();
-  OperatingMode mode = NotCommunicating;
+  OperatingMode mode = OperatingMode::kNotCommunicating;
   if (poll.answered) {
     if (poll.status != LastPolledStatus) {
       LastPolledStatus = poll.status;
@@ -29,7 +29,7 @@ void StatusRefresh::RefreshStatus() {
 void StatusRefresh::SwitchMode(OperatingMode mode) {
   mode_drawn_ = true;
   CurrentMode = mode;
-  CurrentEntry = &ModeTable[mode];
+  CurrentEntry = &EntryOf(mode);
   context_.screen.WriteString(kStatusTextPos, CurrentEntry->status_text);
   context_.screen.FillRect(console::Pos(0, 0), 80, 2, console::AttrNormal);
   context_.screen.WriteString(console::Pos(0, 0), CurrentEntry->help_text);
