@@ -283,29 +283,36 @@ TEST_F(MemoryImageTest, DownloadsSaveTheAreaAsOneRecordInPlaceOfTheEarlierFile) 
     Target target;
     board::MemorySpace space;
     std::size_t length;
-    std::string read_frame;
+    std::vector<uint8_t> read_frame;
     std::vector<uint8_t> header;
   };
   const Case cases[] = {
-      {Target::kProgram, board::MemorySpace::kProgram, 0x5000, "31 00 00 00 50 0D", {0x00, 0x00, 0x00, 0x00, 0x00, 0x50}},
-      {Target::kVideo, board::MemorySpace::kVideo, 0x2000, "32 00 00 00 20 0D", {0x00, 0x00, 0x00, 0x00, 0x00, 0x20}},
+      {Target::kProgram, board::MemorySpace::kProgram, 0x5000, MemoryHeader('1', 0x0000, 0x5000),
+       {0x00, 0x00, 0x00, 0x00, 0x00, 0x50}},
+      {Target::kVideo, board::MemorySpace::kVideo, 0x2000, MemoryHeader('2', 0x0000, 0x2000),
+       {0x00, 0x00, 0x00, 0x00, 0x00, 0x20}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.read_frame);
-    LinkRig& r = Fresh();
-    const std::vector<uint8_t> memory = Pattern(board::kMemorySize, 5);
-    std::copy(memory.begin(), memory.end(), r.board().memory(c.space).begin());
-    std::filesystem::create_directory(r.directory / "SETS");
-    r.directory.Write("SETS/SAVE.DAT", Pattern(0x9000, 9));  // longer than any download
+  // A reply damaged once is read again after a resynchronisation, as every file transfer is.
+  for (const bool damaged_once : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(::testing::Message() << Describe(c.read_frame) << (damaged_once ? ", first reply damaged" : ""));
+      LinkRig& r = Fresh();
+      const std::vector<uint8_t> memory = Pattern(board::kMemorySize, 5);
+      std::copy(memory.begin(), memory.end(), r.board().memory(c.space).begin());
+      std::filesystem::create_directory(r.directory / "SETS");
+      r.directory.Write("SETS/SAVE.DAT", Pattern(0x9000, 9));  // longer than any download
+      if (damaged_once) r.board().faults().DamageByte(100, 0x01, ReplyKind::kRead);
 
-    EXPECT_TRUE(Download(c.target, "SETS\\SAVE.DAT"));
-    EXPECT_EQ(Describe(r.ToBoard()), c.read_frame) << "one read of the whole area";
-    const std::vector<uint8_t> file = r.directory.Read("SETS/SAVE.DAT");
-    ASSERT_EQ(file.size(), c.length + 6);
-    EXPECT_EQ(std::vector<uint8_t>(file.begin(), file.begin() + 6), c.header);
-    EXPECT_TRUE(std::equal(file.begin() + 6, file.end(), memory.begin())) << "the area byte for byte";
-    EXPECT_EQ(r.directory.List("SETS"), std::vector<std::string>{"SAVE.DAT"});
-    ExpectNoFileLeftOpen();
+      EXPECT_TRUE(Download(c.target, "SETS\\SAVE.DAT"));
+      EXPECT_EQ(Describe(r.ToBoard()),
+                Describe(damaged_once ? c.read_frame + kResyncRun + c.read_frame : c.read_frame));
+      const std::vector<uint8_t> file = r.directory.Read("SETS/SAVE.DAT");
+      ASSERT_EQ(file.size(), c.length + 6);
+      EXPECT_EQ(std::vector<uint8_t>(file.begin(), file.begin() + 6), c.header);
+      EXPECT_TRUE(std::equal(file.begin() + 6, file.end(), memory.begin())) << "the area byte for byte";
+      EXPECT_EQ(r.directory.List("SETS"), std::vector<std::string>{"SAVE.DAT"});
+      ExpectNoFileLeftOpen();
+    }
   }
 }
 
