@@ -98,7 +98,8 @@ void Quiv::MainLoop() {
 void Quiv::Shutdown() {
   serial_.SerialClose();
   ticks_.RemoveTickHook();
-  screen_.SetCursor(console::Pos(24, 0));
+  // The cursor at the start of the bottom row, the function-key bar's.
+  screen_.SetCursor(console::kPromptLine.top_left);
   pc_.dos.Terminate(0);
 }
 

@@ -92,11 +92,11 @@ TEST(Startup, MainScreenCellByCell) {
     std::string expected_text = kBlankRow;
     std::string expected_attr(80, 'n');
     if (row == 22) {
-      expected_text = console::kStatusLineRow;
+      expected_text = console::kStatusLineText;
       expected_attr = reverse22;
     }
     if (row == 24) {
-      expected_text = console::kFunctionKeyBarRow;
+      expected_text = console::kFunctionKeyBarText;
       expected_attr = reverse24;
     }
     EXPECT_EQ(sim.Row(row), expected_text) << "row " << row;
@@ -124,7 +124,7 @@ TEST(Shutdown, EscAndCtrlBreakEndWithExitCodeZeroAndTheCursorOnTheKeyBar) {
     EXPECT_EQ(sim.Cursor().column, 0);
     // The screen is left as it was; the user tick and COM1's vector are the BIOS's
     // again, its line masked and the UART's interrupts off.
-    EXPECT_EQ(sim.Row(24), console::kFunctionKeyBarRow);
+    EXPECT_EQ(sim.Row(24), console::kFunctionKeyBarText);
     EXPECT_EQ(sim.pc().machine.GetVector(0x1C).context, static_cast<void*>(&sim.pc().bios));
     EXPECT_EQ(sim.pc().machine.GetVector(0x0C).context, static_cast<void*>(&sim.pc().bios));
     EXPECT_NE(sim.pc().pic.mask() & 0x10, 0);
