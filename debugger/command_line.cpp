@@ -7,7 +7,10 @@ constexpr uint8_t kEnter = 0x0D;
 constexpr uint8_t kBackspace = 0x08;
 constexpr uint8_t kFirstPrintable = 0x20;
 
-constexpr console::ScreenPos CommandColumn(uint16_t index) { return console::Pos(kCommandRow, index + 1); }
+// Character i of the line stands at column i + 1.
+constexpr console::ScreenPos CommandColumn(uint16_t index) {
+  return console::Pos(console::kCommandRow, console::LeftColumn(console::kCommandText) + index);
+}
 
 std::optional<uint16_t> AddressOf(const ParsedLine& line) {
   return line.has_address ? std::optional<uint16_t>(line.address) : std::nullopt;

@@ -11,16 +11,17 @@ constexpr char kHuh[] = "Huh?";
 }  // namespace
 
 void DebugConsole::ScrollConsole() {
-  // Straight in video memory: 18 rows of 80 cells, character and attribute.
-  constexpr std::size_t kBytes = (kCommandRow - kConsoleTopRow) * console::kColumns * 2;
-  std::memmove(screen_.Cell(console::Pos(kConsoleTopRow, 0)), screen_.Cell(console::Pos(kConsoleTopRow + 1, 0)),
-               kBytes);
-  screen_.FillRect(kLineStart, console::kColumns, 1, console::AttrNormal);
+  // Straight in video memory: whole rows of cells, character and attribute, in ascending order.
+  using console::kScrolledRows;
+  static_assert(kScrolledRows.width == console::kColumns && console::kDebugTranscript.width == console::kColumns);
+  constexpr std::size_t kBytes = std::size_t{kScrolledRows.rows} * kScrolledRows.width * 2;
+  std::memmove(screen_.Cell(console::kDebugTranscript.top_left), screen_.Cell(kScrolledRows.top_left), kBytes);
+  screen_.FillRect(console::kCommandRowArea, console::AttrNormal);
 }
 
 void DebugConsole::ShowDebugPrompt() {
-  screen_.WriteChar(kLineStart, kPrompt);
-  screen_.SetCursor(console::Pos(kCommandRow, 1));
+  screen_.WriteChar(console::kDebugPromptPos, kPrompt);
+  screen_.SetCursor(console::kCommandText.top_left);
   line_.length = 0;
 }
 

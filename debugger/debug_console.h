@@ -8,16 +8,17 @@
 #include <cstdint>
 
 #include "console/screen.h"
+#include "console/screen_layout.h"
 
 namespace debugger {
 
-inline constexpr int kConsoleTopRow = 2;
-inline constexpr int kCommandRow = 20;
-inline constexpr console::ScreenPos kLineStart = console::Pos(kCommandRow, 0);
+// Where every line of output is written before it is scrolled up.
+inline constexpr console::ScreenPos kLineStart = console::kCommandRowArea.top_left;
 
 // The prompt takes column 0 and the characters columns 1-78, so the cursor
 // after a full line stands at column 79.
-inline constexpr uint16_t MaxCommandLength = 78;
+inline constexpr uint16_t MaxCommandLength = console::kCommandText.width;
+static_assert(MaxCommandLength == 78);
 
 struct CommandLine {
   uint16_t length = 0;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "console/main_screen.h"
 #include "console/screen.h"
 #include "console/tick_timer.h"
 #include "debugger/command_line.h"
@@ -24,9 +25,10 @@ class Debugger {
 
   // The key handler of the modes with debug commands.
   void DebugKeyHandler(uint16_t key_code) { command_line.DebugKeyHandler(key_code); }
-  // Entering Ready, on a work area just cleared: a new prompt, and the ready
-  // command, whose answer changes nothing.
-  void ReadyEntered() {
+  // Entering Ready: a cleared work area, a new prompt, and the ready command,
+  // whose answer changes nothing.
+  void ReadyEnterHandler() {
+    console::ClearWorkArea(console.screen());
     console.ScrollAndPrompt();
     protocol_.SendReady();
   }

@@ -33,10 +33,10 @@ Disassembled DisassembleOne(DebugConsole& console, const uint8_t* bytes, uint16_
   pos = screen.WriteChar(pos, ' ');
   for (uint16_t i = 0; i < length; ++i) pos = screen.WriteHexByte(pos, bytes[i]);
   pos = TabStop(pos);
-  static_assert(TabStop(console::Pos(kCommandRow, 12)) == console::Pos(kCommandRow, kMnemonicColumn));
+  static_assert(TabStop(console::Pos(console::kCommandRow, 12)) == console::Pos(console::kCommandRow, kMnemonicColumn));
   for (char c : MnemonicTable[bytes[0]]) pos = screen.WriteChar(pos, static_cast<uint8_t>(c));
   pos = TabStop(pos);
-  static_assert(TabStop(console::Pos(kCommandRow, 19)) == console::Pos(kCommandRow, kOperandColumn));
+  static_assert(TabStop(console::Pos(console::kCommandRow, 19)) == console::Pos(console::kCommandRow, kOperandColumn));
 
   // The order of the steps makes (zp,X) "(" zp ",X" ")" and (zp),Y "(" zp ")" ",Y".
   if (format & FmtIndirect) {

@@ -53,10 +53,7 @@ void ClearWorkArea(ModeContext& context) { console::ClearWorkArea(context.screen
 
 void DebugKeyHandler(ModeContext& context, uint16_t key_code) { context.debugger.DebugKeyHandler(key_code); }
 
-void ReadyEnterHandler(ModeContext& context) {
-  ClearWorkArea(context);
-  context.debugger.ReadyEntered();
-}
+void ReadyEnterHandler(ModeContext& context) { context.debugger.ReadyEnterHandler(); }
 
 const std::array<ModeEntry, 8> ModeTable = {{
     {kSoundToolStatus, kSoundToolHelp, IgnoreKey, ClearWorkArea},
