@@ -44,9 +44,16 @@ void ClearWorkArea(ModeContext& context) {
   context.screen.SetCursor(console::kCursorParked);
 }
 
+void GraphicsEnterHandler(ModeContext& context) {
+  ClearWorkArea(context);
+  context.graphics.ShowLegendAndDirectory();
+}
+
+void GraphicsKeyHandler(ModeContext& context, uint16_t key_code) { context.graphics.GraphicsKeyHandler(key_code); }
+
 const std::array<ModeEntry, 8> ModeTable = {{
     {kSoundToolStatus, kSoundToolHelp, IgnoreKey, ClearWorkArea},
-    {kGraphicsEditorStatus, kGraphicsHelp, IgnoreKey, ClearWorkArea},
+    {kGraphicsEditorStatus, kGraphicsHelp, GraphicsKeyHandler, GraphicsEnterHandler},
     {kRunningStatus, kNoCommandsHelp, IgnoreKey, ClearWorkArea},
     {kRunningStatus, kDebugHelp, IgnoreKey, NoEnterAction},
     {kHaltedStatus, kDebugHelp, IgnoreKey, NoEnterAction},
