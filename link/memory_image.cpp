@@ -7,21 +7,21 @@ namespace board_link {
 namespace {
 
 constexpr uint32_t kMemoryTop = 0x10000;
-// A download is written under this name beside the file it replaces, and
-// renamed over it only once complete, so a failed save keeps the last good one.
-constexpr char kDownloadTempName[] = "QUIVSAVE.$$$";
+// A download is written into a new file of a unique name beside the file it
+// replaces, and renamed over it only once complete, so a failed save keeps
+// the last good one and never touches another file of the user's.
 constexpr std::size_t kMaxPath = 128;
 
-// The temporary file's path: the record's directory (and drive) with the temporary name.
-bool TempPathBeside(const char* path, char (&temp)[kMaxPath]) {
+// The record's directory (and drive), where the temporary file goes.
+bool DirectoryOf(const char* path, char (&directory)[kMaxPath]) {
   const char* name = path;
   for (const char* p = path; *p != '\0'; ++p) {
     if (*p == '\\' || *p == '/' || *p == ':') name = p + 1;
   }
-  const auto directory_length = static_cast<std::size_t>(name - path);
-  if (directory_length + sizeof kDownloadTempName > kMaxPath) return false;
-  std::memcpy(temp, path, directory_length);
-  std::memcpy(temp + directory_length, kDownloadTempName, sizeof kDownloadTempName);
+  const auto length = static_cast<std::size_t>(name - path);
+  if (length + platform::DosFiles::kTemporaryNameRoom > kMaxPath) return false;
+  std::memcpy(directory, path, length);
+  directory[length] = '\0';
   return true;
 }
 
@@ -96,10 +96,10 @@ bool MemoryImageFile::Download(FileRecord record, const MemoryLayout& memory, ui
   // Renaming over the earlier file would replace one that creating it refuses.
   if (!files_.MayCreate(record.path)) return false;
   char temp_path[kMaxPath];
-  if (!TempPathBeside(record.path, temp_path)) return false;
+  if (!DirectoryOf(record.path, temp_path)) return false;
   uint16_t temp_handle = kNotOpen;
   const FileRecord temp{temp_handle, temp_path};
-  if (!files_.Create(temp)) return false;
+  if (!files_.CreateTemporary(temp_handle, temp_path, sizeof temp_path)) return false;
   const bool written = WriteDownload(temp, memory, length);
   const bool closed = files_.Close(temp);
   if (written && closed && files_.Rename(temp_path, record.path)) return true;

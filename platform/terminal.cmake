@@ -25,6 +25,7 @@ add_library(quiv_terminal
   screen_text.cpp
   signal_pipe.cpp
   terminal.cpp
+  terminal_capability.cpp
   terminal_rescue.cpp
   text_attribute.cpp
   wall_clock.cpp

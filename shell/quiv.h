@@ -31,6 +31,7 @@ class Quiv {
 
  private:
   void Startup();
+  void PrintBanner();
   [[noreturn]] void MainLoop();
   [[noreturn]] void Shutdown();
 
