@@ -7,10 +7,12 @@
 #include <array>
 #include <cstdint>
 
+#include "console/screen_layout.h"
+
 namespace graphics {
 
-inline constexpr int kLegendRows = 8;
-inline constexpr int kLegendColumns = 80;
+inline constexpr int kLegendRows = console::kControllerLegend.rows;
+inline constexpr int kLegendColumns = console::kControllerLegend.width;
 inline constexpr int kLegendSize = kLegendRows * kLegendColumns;
 
 // The 640 characters, row by row from the legend's first row, and a NUL.

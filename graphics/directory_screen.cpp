@@ -11,17 +11,25 @@ constexpr char kNoEntriesToSelect[] = "There are no entries to select.  Use L to
 constexpr char kNoEntryHighlighted[] = "You have not highlighted an entry.  Use the cursor keys to pick one.";
 constexpr char kKillQuestion[] = "Do you really want to kill (delete) this entry (Y/any)?";
 
+using console::kDirectoryArea;
+using console::kDirectoryCells;
+using console::kDirectoryCellsPerRow;
+using console::kDirectoryCellWidth;
+
+constexpr uint16_t kDirectoryRows = kDirectoryArea.rows;
 constexpr uint8_t kLastCursorRow = kDirectoryRows - 1;
-constexpr uint8_t kLastCursorColumn = kCellsPerRow - 1;
-constexpr int kCellTrailingBlanks = kCellWidth - 2 - kNameLength;
+constexpr uint8_t kLastCursorColumn = kDirectoryCellsPerRow - 1;
+// A cell: the type, "-", the name, then blanks to the next cell.
+constexpr int kCellTrailingBlanks = kDirectoryCellWidth - 2 - kNameLength;
+static_assert(kCellTrailingBlanks == 6);
 
 constexpr uint8_t CaseFolded(uint16_t key_code) { return static_cast<uint8_t>(key_code & 0xDF); }
 
 }  // namespace
 
 void DirectoryScreen::LoadDirectory() {
-  screen_.FillRect(console::Pos(kDirectoryTopRow, 0), console::kColumns, kDirectoryRows, console::AttrNormal);
-  screen_.WriteString(kDirectoryLoadMessage, kLoadingDirectory);
+  screen_.FillRect(kDirectoryArea, console::AttrNormal);
+  screen_.WriteString(console::kDirectoryMessagePos, kLoadingDirectory);
   ticks_.DirectoryTicks = kDirectoryLoadTicks;
   if (const char* failure = FetchEntries()) {
     FailLoad(failure);
@@ -65,7 +73,7 @@ bool DirectoryScreen::StoreEntry() {
 }
 
 void DirectoryScreen::FitToEntries() {
-  const uint16_t rows = static_cast<uint16_t>((browser_.entryCount + kCellsPerRow - 1) / kCellsPerRow);
+  const auto rows = static_cast<uint16_t>((browser_.entryCount + kDirectoryCellsPerRow - 1) / kDirectoryCellsPerRow);
   if (rows < kDirectoryRows) {
     browser_ = DirectoryBrowser{0, browser_.entryCount, 0, 0, 0, browser_.directoryInvalid};
     return;
@@ -77,15 +85,15 @@ void DirectoryScreen::FitToEntries() {
 
 void DirectoryScreen::FailLoad(const char* message) {
   // The entries stored so far stay, but nothing else is drawn.
-  screen_.WriteString(kDirectoryLoadMessage, message);
+  screen_.WriteString(console::kDirectoryMessagePos, message);
   browser_.directoryInvalid = true;
   beeper_.Beep();
 }
 
 void DirectoryScreen::DrawDirectory() {
-  const uint32_t first = uint32_t{browser_.topRow} * kCellsPerRow;
+  const uint32_t first = uint32_t{browser_.topRow} * kDirectoryCellsPerRow;
   const uint32_t shown = browser_.entryCount > first ? std::min<uint32_t>(browser_.entryCount - first, kDirectoryCells) : 0;
-  console::ScreenPos pos = console::Pos(kDirectoryTopRow, 0);
+  console::ScreenPos pos = console::DirectoryCellPos(0);
   for (uint32_t i = 0; i < shown; ++i) {
     const DirectoryEntry& entry = directory_.slots[first + i];
     pos = screen_.WriteChar(pos, entry.type);
@@ -94,18 +102,18 @@ void DirectoryScreen::DrawDirectory() {
     for (int i_blank = 0; i_blank < kCellTrailingBlanks; ++i_blank) pos = screen_.WriteChar(pos, ' ');
   }
   for (uint32_t cell = shown; cell < kDirectoryCells; ++cell) {
-    for (uint16_t column = 0; column < kCellWidth; ++column) pos = screen_.WriteChar(pos, ' ');
+    for (int column = 0; column < kDirectoryCellWidth; ++column) pos = screen_.WriteChar(pos, ' ');
   }
   PlaceDirectoryCursor();
 }
 
 void DirectoryScreen::PlaceDirectoryCursor() {
-  screen_.SetCursor(console::Pos(kDirectoryTopRow + browser_.cursorRow, kCellWidth * browser_.cursorColumn));
+  screen_.SetCursor(console::DirectoryCellPos(browser_.cursorRow * kDirectoryCellsPerRow + browser_.cursorColumn));
 }
 
 DirectoryScreen::Found DirectoryScreen::EntryUnderCursor() {
   const auto index =
-      static_cast<uint16_t>((browser_.topRow + browser_.cursorRow) * kCellsPerRow + browser_.cursorColumn);
+      static_cast<uint16_t>((browser_.topRow + browser_.cursorRow) * kDirectoryCellsPerRow + browser_.cursorColumn);
   if (index >= browser_.entryCount) return {false, index};
   const EntryName& name = directory_.slots[index].name;
   std::copy(name.begin(), name.end(), mailbox_.EditorRequest.begin() + kNameField);

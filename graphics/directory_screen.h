@@ -9,15 +9,13 @@
 #include "console/keyboard.h"
 #include "console/prompt_line.h"
 #include "console/screen.h"
+#include "console/screen_layout.h"
 #include "console/tick_timer.h"
 #include "graphics/editor_mailbox.h"
 #include "graphics/graphics_directory.h"
 
 namespace graphics {
 
-inline constexpr int kLegendTopRow = 2;
-inline constexpr int kDirectoryTopRow = 10;
-inline constexpr console::ScreenPos kDirectoryLoadMessage = console::Pos(12, 0);
 // The time allowed for each entry of a directory load, about 4 s.
 inline constexpr uint16_t kDirectoryLoadTicks = 72;
 

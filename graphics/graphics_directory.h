@@ -33,12 +33,6 @@ struct GraphicsDirectory {
   std::array<DirectoryEntry, kDirectorySlots> slots;
 };
 
-// The directory area: 11 rows of 5 cells of 16 columns.
-inline constexpr uint16_t kDirectoryRows = 11;
-inline constexpr uint16_t kCellsPerRow = 5;
-inline constexpr uint16_t kDirectoryCells = kDirectoryRows * kCellsPerRow;
-inline constexpr uint16_t kCellWidth = 16;
-
 struct DirectoryBrowser {
   uint16_t topRow = 0;     // directory row on the area's first row; row r holds entries 5r to 5r + 4
   uint16_t entryCount = 0; // entries before the end entry

@@ -1,5 +1,7 @@
 #include "graphics/graphics_editor.h"
 
+#include "console/main_screen.h"
+#include "console/screen_layout.h"
 #include "graphics/controller_legend.h"
 
 namespace graphics {
@@ -22,9 +24,10 @@ GraphicsEditor::GraphicsEditor(const GraphicsServices& s)
       set_files_(s.screen, s.prompt, s.files, s.images, mailbox_, directory_),
       define_(s.screen, s.prompt, s.beeper, s.files, mailbox_, directory_) {}
 
-void GraphicsEditor::ShowLegendAndDirectory() {
+void GraphicsEditor::GraphicsEnterHandler() {
+  console::ClearWorkArea(screen_);
   // The legend's characters only: its cells keep the work area's normal video.
-  screen_.WriteString(console::Pos(kLegendTopRow, 0), ControllerLegend.data());
+  screen_.WriteString(console::kControllerLegend.top_left, ControllerLegend.data());
   directory_.LoadDirectory();
 }
 

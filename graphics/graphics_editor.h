@@ -40,8 +40,8 @@ class GraphicsEditor {
   GraphicsEditor(const GraphicsEditor&) = delete;
   GraphicsEditor& operator=(const GraphicsEditor&) = delete;
 
-  // On entering the mode, once the work area is clear: the legend, then the directory.
-  void ShowLegendAndDirectory();
+  // On entering the mode: the work area cleared, the legend, then the directory.
+  void GraphicsEnterHandler();
   // Every key of the mode but Esc and F1-F6.
   void GraphicsKeyHandler(uint16_t key_code);
 

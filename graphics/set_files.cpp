@@ -72,7 +72,7 @@ void SetFiles::SaveGraphicsSet() {
   std::copy_n(mailbox_.EditorReply.begin() + kNameField, kNameLength, current.begin());
   BuildSavePrompt(current);
   prompt_.ClearPromptLine();
-  const console::FieldAnswer answer = prompt_.ReadField({save_prompt_, name_field_}, console::kPromptLineStart);
+  const console::FieldAnswer answer = prompt_.ReadField({save_prompt_, name_field_}, console::kPromptLine.top_left);
   if (!answer.accepted) {
     screen_.RestoreScreen();
     return;
@@ -135,7 +135,7 @@ void SetFiles::RequestSetName() {
 void SetFiles::LoadGraphicsSet() {
   screen_.SaveScreen();
   prompt_.ClearPromptLine();
-  const console::FieldAnswer answer = prompt_.ReadField({kLoadPrompt, name_field_}, console::kPromptLineStart);
+  const console::FieldAnswer answer = prompt_.ReadField({kLoadPrompt, name_field_}, console::kPromptLine.top_left);
   if (!answer.accepted || answer.length == 0) {
     screen_.RestoreScreen();
     return;

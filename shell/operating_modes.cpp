@@ -51,10 +51,7 @@ void NoEnterAction(ModeContext&) {}
 
 void ClearWorkArea(ModeContext& context) { console::ClearWorkArea(context.screen); }
 
-void GraphicsEnterHandler(ModeContext& context) {
-  ClearWorkArea(context);
-  context.graphics.ShowLegendAndDirectory();
-}
+void GraphicsEnterHandler(ModeContext& context) { context.graphics.GraphicsEnterHandler(); }
 
 void GraphicsKeyHandler(ModeContext& context, uint16_t key_code) { context.graphics.GraphicsKeyHandler(key_code); }
 
