@@ -55,9 +55,13 @@ void DebugKeyHandler(ModeContext& context, uint16_t key_code) { context.debugger
 
 void ReadyEnterHandler(ModeContext& context) { context.debugger.ReadyEnterHandler(); }
 
+void GraphicsEnterHandler(ModeContext& context) { context.graphics.GraphicsEnterHandler(); }
+
+void GraphicsKeyHandler(ModeContext& context, uint16_t key_code) { context.graphics.GraphicsKeyHandler(key_code); }
+
 const std::array<ModeEntry, 8> ModeTable = {{
     {kSoundToolStatus, kSoundToolHelp, IgnoreKey, ClearWorkArea},
-    {kGraphicsEditorStatus, kGraphicsHelp, IgnoreKey, ClearWorkArea},
+    {kGraphicsEditorStatus, kGraphicsHelp, GraphicsKeyHandler, GraphicsEnterHandler},
     {kRunningStatus, kNoCommandsHelp, IgnoreKey, ClearWorkArea},
     {kRunningStatus, kDebugHelp, DebugKeyHandler, NoEnterAction},
     {kHaltedStatus, kDebugHelp, DebugKeyHandler, NoEnterAction},

@@ -8,6 +8,7 @@
 
 #include "console/screen.h"
 #include "debugger/debugger.h"
+#include "graphics/graphics_editor.h"
 #include "shell/board_status.h"
 
 namespace shell {
@@ -32,6 +33,7 @@ enum class OperatingMode : uint16_t {
 struct ModeContext {
   console::Screen& screen;
   debugger::Debugger& debugger;
+  graphics::GraphicsEditor& graphics;
 };
 
 using KeyHandler = void (*)(ModeContext& context, uint16_t key_code);
@@ -53,6 +55,9 @@ void ClearWorkArea(ModeContext& context);
 void DebugKeyHandler(ModeContext& context, uint16_t key_code);
 // A cleared work area with a new prompt, and the ready command to the board.
 void ReadyEnterHandler(ModeContext& context);
+// The graphics editor mode: the joypad legend and the set's directory, browsed with the keys.
+void GraphicsEnterHandler(ModeContext& context);
+void GraphicsKeyHandler(ModeContext& context, uint16_t key_code);
 
 extern const std::array<ModeEntry, 8> ModeTable;
 constexpr const ModeEntry& EntryOf(OperatingMode mode) { return ModeTable[static_cast<uint16_t>(mode)]; }

@@ -8,6 +8,7 @@
 #include "console/screen.h"
 #include "console/tick_timer.h"
 #include "debugger/debugger.h"
+#include "graphics/graphics_editor.h"
 #include "link/board_protocol.h"
 #include "link/file_record.h"
 #include "link/memory_image.h"
@@ -46,6 +47,7 @@ class Quiv {
   board_link::MemoryImageFile images_;
   console::PromptLine prompt_;
   debugger::Debugger debugger_;
+  graphics::GraphicsEditor graphics_;
   ModeContext modes_;
   StatusRefresh status_;
   FunctionKeys function_keys_;
