@@ -4,6 +4,8 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <functional>
 #include <memory>
@@ -228,11 +230,9 @@ TEST_F(MemoryImageTest, UploadsSendEveryValidRecordInBlocksAndStopWhereTheFileSa
   }
 }
 
-TEST_F(MemoryImageTest, AFileThatCannotBeOpenedForWritingIsNotLoadedAndNothingIsSent) {
-  rig().directory.Write("LOCKED.PRG", Image().Record(0, 0, 4).Build());
-  chmod((rig().directory / "LOCKED.PRG").c_str(), 0444);
+TEST_F(MemoryImageTest, AFileThatCannotBeOpenedIsNotLoadedAndNothingIsSent) {
   std::filesystem::create_directory(rig().directory / "FOLDER.PRG");
-  for (const char* path : {"MISSING.PRG", "FOLDER.PRG", "LOCKED.PRG", "NOWHERE\\GAME.PRG"}) {
+  for (const char* path : {"MISSING.PRG", "FOLDER.PRG", "NOWHERE\\GAME.PRG"}) {
     SCOPED_TRACE(path);
     for (Target target : {Target::kProgram, Target::kVideo}) {
       handle = 0x1234;  // an open fails whatever the handle held
@@ -241,6 +241,36 @@ TEST_F(MemoryImageTest, AFileThatCannotBeOpenedForWritingIsNotLoadedAndNothingIs
       ExpectNoFileLeftOpen();
     }
   }
+}
+
+// An upload only reads: a file its user may read loads, whoever may write it.
+TEST_F(MemoryImageTest, AFileTheUserMayReadButNotWriteLoads) {
+  rig().directory.Write("LOCKED.PRG", Image().Record(0, 0x0200, 4).Build());
+  chmod((rig().directory / "LOCKED.PRG").c_str(), 0444);
+  EXPECT_TRUE(Upload(Target::kProgram, "LOCKED.PRG"));
+  EXPECT_EQ(ParseWrites(rig().ToBoard(), kWriteProgram).blocks, (std::vector<Block>{{0x0200, 4}}));
+  ExpectNoFileLeftOpen();
+}
+
+TEST_F(MemoryImageTest, AFileOfAnotherUserThatTheUserMayReadLoads) {
+  if (geteuid() != 0) GTEST_SKIP() << "playing another user takes root";
+  // root's file, which the user nobody may read, in a directory nobody may search.
+  rig().directory.Write("ROOTS.VID", Image().Record(0, 0x0100, 8).Build());
+  chmod((rig().directory / "ROOTS.VID").c_str(), 0644);
+  chmod(rig().directory.path().c_str(), 0755);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    constexpr uid_t kNobody = 65534;
+    if (setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(2);
+    const bool loaded = Upload(Target::kVideo, "ROOTS.VID") &&
+                        ParseWrites(rig().ToBoard(), kWriteVideo).blocks == std::vector<Block>{{0x0100, 8}};
+    _exit(loaded ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: not loaded; 2: could not become nobody";
 }
 
 // Refuses the first try of every write frame and takes its repeat: each block
@@ -402,6 +432,26 @@ TEST_F(MemoryImageTest, AFailedDownloadKeepsTheEarlierFileAndLeavesNoTemporaryFi
       EXPECT_EQ(r.directory.List(directory), std::vector<std::string>{"GAME.VID"});
       ExpectNoFileLeftOpen();
     }
+  }
+}
+
+// The file written beside the target is one of the save's own: a user's file
+// of any name, even one a save once used, is neither cut nor in the way.
+TEST_F(MemoryImageTest, ADownloadLeavesEveryOtherFileBesideItsTargetAlone) {
+  rig().directory.Write("QUIVSAVE.$$$", Pattern(16));
+  rig().directory.Write("TEMP.$$$", Pattern(8));
+  chmod((rig().directory / "TEMP.$$$").c_str(), 0444);
+  std::filesystem::create_directory(rig().directory / "SAVE.$$$");
+  const std::vector<std::string> others = rig().directory.List();
+  for (int save = 0; save < 2; ++save) {
+    SCOPED_TRACE(save);
+    EXPECT_TRUE(Download(Target::kVideo, "GAME.VID"));
+    EXPECT_EQ(rig().directory.Read("QUIVSAVE.$$$"), Pattern(16));
+    EXPECT_EQ(rig().directory.Read("TEMP.$$$"), Pattern(8));
+    std::vector<std::string> expected = others;
+    expected.insert(expected.begin(), "GAME.VID");
+    EXPECT_EQ(rig().directory.List(), expected);
+    ExpectNoFileLeftOpen();
   }
 }
 
