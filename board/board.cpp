@@ -1,8 +1,19 @@
 #include "board/board.h"
 
 namespace board {
+namespace {
+
+constexpr uint8_t kStatusGraphicsEditor = 0x40;
+constexpr uint8_t kStatusSoundTool = 0x80;
+
+}  // namespace
 
 Board::Board() = default;
+
+void Board::set_status(uint8_t status) {
+  status_ = status;
+  ConsoleFollowsStatus(last_heard_);
+}
 
 void Board::Receive(uint8_t byte, Nanos now) {
   if (faults_.silent) {
@@ -11,6 +22,8 @@ void Board::Receive(uint8_t byte, Nanos now) {
     return;
   }
   ++counters_.bytes_received;
+  last_heard_ = now;
+  editor_.Advance(now);
   CountZeroRun(byte);
   switch (expect_) {
     case Expect::kCommand:
@@ -119,6 +132,7 @@ void Board::EndHeader(uint8_t byte, Nanos now) {
       break;
     case Command::kSetStatus:
       status_ = frame_.value;
+      ConsoleFollowsStatus(now);
       break;
     case Command::kReady:
       Reply(kAck, ReplyKind::kReady, now);
@@ -155,12 +169,14 @@ void Board::EndWrite(uint8_t checksum, Nanos now) {
     Reply(kNak, ReplyKind::kWrite, now);
     return;
   }
-  std::span<uint8_t, kMemorySize> target = memory(InfoOf(frame_.command).space);
+  const MemorySpace space = InfoOf(frame_.command).space;
+  std::span<uint8_t, kMemorySize> target = memory(space);
   for (uint32_t i = 0; i < frame_.length; ++i) {
     target[(frame_.address + i) % kMemorySize] = incoming_[i];
   }
   ++counters_.writes_stored;
   Reply(kAck, ReplyKind::kWrite, now);
+  editor_.MemoryWritten(space, frame_.address, frame_.length, now);
 }
 
 void Board::Reply(uint8_t byte, ReplyKind kind, Nanos now) {
@@ -184,6 +200,15 @@ void Board::PowerLost() {
   expect_ = Expect::kCommand;
   zero_run_ = 0;
   zero_run_counted_ = false;
+}
+
+// The graphics editor takes the console when the status comes to say so (the
+// sound tool's bit comes first, as on the PC's status line), and gives it up
+// when the status names something else.
+void Board::ConsoleFollowsStatus(Nanos now) {
+  const bool editor = (status_ & (kStatusGraphicsEditor | kStatusSoundTool)) == kStatusGraphicsEditor;
+  if (editor && !editor_.running()) editor_.Start(now);
+  if (!editor && editor_.running()) editor_.Stop();
 }
 
 }  // namespace board

@@ -38,6 +38,11 @@
 // A reply's first byte may start when the frame's last byte has arrived (plus
 // the processing time, 0 unless set); each byte takes one character time, and
 // replies follow each other in order on the one line.
+//
+// Behind the firmware, the console: while the status byte says the graphics
+// editor runs (bit 6 set, bit 7 clear), the editor serves its mailbox in video
+// memory (board/graphics_editor.h), catching up with time at every byte that
+// arrives.
 #pragma once
 
 #include <array>
@@ -45,6 +50,7 @@
 #include <span>
 
 #include "board/faults.h"
+#include "board/graphics_editor.h"
 #include "board/line.h"
 #include "board/transmitter.h"
 
@@ -90,7 +96,7 @@ class Board {
   uint8_t TakeSend();
 
   uint8_t status() const { return status_; }
-  void set_status(uint8_t status) { status_ = status; }
+  void set_status(uint8_t status);
   // The paging / more colours feature, switched by the paging frames; the
   // status byte's bit 0 is the PC's own record of it, kept apart.
   bool paging() const { return paging_; }
@@ -102,6 +108,7 @@ class Board {
 
   Faults& faults() { return faults_; }
   const Counters& counters() const { return counters_; }
+  GraphicsEditor& editor() { return editor_; }
 
   // Time from a frame's last byte to the moment its reply may start.
   void set_processing_time(Nanos time) { processing_time_ = time; }
@@ -137,6 +144,7 @@ class Board {
   void Reply(uint8_t byte, ReplyKind kind, Nanos now);
   void ReplyRead(Nanos now);
   void PowerLost();
+  void ConsoleFollowsStatus(Nanos now);
 
   uint8_t status_ = 0;
   bool paging_ = false;
@@ -145,6 +153,7 @@ class Board {
   uint32_t zero_run_ = 0;
   bool zero_run_counted_ = false;
   Nanos processing_time_ = 0;
+  Nanos last_heard_ = 0;  // when the last byte arrived
   Faults faults_;
   Counters counters_;
   Transmitter transmitter_;
@@ -152,6 +161,7 @@ class Board {
   std::array<uint8_t, kMemorySize> video_{};
   // A write's data wait here until the checksum says they may be stored.
   std::array<uint8_t, kMemorySize> incoming_{};
+  GraphicsEditor editor_{program_, video_};
 };
 
 }  // namespace board
