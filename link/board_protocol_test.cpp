@@ -56,13 +56,27 @@ void FillProgramMemory(board::Board& board) {
   std::copy(pattern.begin(), pattern.end(), board.program_memory().begin());
 }
 
+// Lets time pass to a timer tick and on, so that the exchange sent next begins
+// its wait for the reply shortly after a tick: the `before_wait` bytes of its
+// frame that go out first then end three characters after that tick. Most
+// exchanges wait once the frame's last byte is in the UART, one or two
+// characters before it arrives; a mailbox read waits from the moment its frame
+// is queued (no bytes before the wait). A time-out of N ticks then ends on the
+// Nth tick after that one, and one of N - 1 ticks a whole tick earlier.
+constexpr Nanos kWaitAfterTick = 3 * kChar;
+void PlaceWaitJustAfterATick(LinkRig& rig, std::size_t before_wait) {
+  rig.RunToTick();
+  const Nanos frame_time = static_cast<Nanos>(before_wait) * kChar;
+  rig.RunFor((kWaitAfterTick + kTick - frame_time % kTick) % kTick);
+}
+
 // Where the exchange's first attempt ended: the first of the resynchronisation's
-// zeros, or the return when there is no repeat. Its distance from the frame's
-// last byte is the reply time-out, give or take the byte still on the line.
-void ExpectTimeOut(const std::vector<Nanos>& times, std::size_t frame_length, Nanos attempt_end, uint16_t ticks) {
-  const Nanos waited = attempt_end - times[frame_length - 1];
-  EXPECT_GT(waited, (ticks - 1) * kTick - 2 * kChar) << "a time-out of " << ticks << " ticks";
-  EXPECT_LE(waited, ticks * kTick) << "a time-out of " << ticks << " ticks";
+// zeros, a character after the time-out, or the return when there is no repeat.
+// `tick` is the one the wait began after; a character either way covers the
+// zero's time on the line and the rounding of tick times.
+void ExpectTimeOut(Nanos tick, Nanos attempt_end, uint16_t ticks) {
+  EXPECT_GT(attempt_end - tick, ticks * kTick - kChar) << "a time-out of " << ticks << " ticks";
+  EXPECT_LT(attempt_end - tick, ticks * kTick + 2 * kChar) << "a time-out of " << ticks << " ticks";
 }
 
 TEST(PollStatus, AnyByteIsTheStatusAckAndNakIncluded) {
@@ -179,6 +193,7 @@ TEST(BoardProtocolSilentBoard, ExchangesThatMayRepeatDoSoOnceAfterTheirTimeOut) 
     std::vector<uint8_t> frame;
     bool repeats;
     uint16_t reply_ticks;  // the protocol's time-out for this reply
+    bool waits_when_queued = false;  // not once the frame has drained
   };
   const Case cases[] = {
       {"status poll", [](LinkRig& r) { return r.protocol.PollStatus().answered; }, kPollFrame, true, 3},
@@ -190,12 +205,14 @@ TEST(BoardProtocolSilentBoard, ExchangesThatMayRepeatDoSoOnceAfterTheirTimeOut) 
       {"read, transfer", [](LinkRig& r) { return ReadProgram(r, ExchangeKind::kTransfer); },
        MemoryHeader('1', kReadAddress, kReadLength), true, 2},
       {"read, mailbox", [](LinkRig& r) { return ReadProgram(r, ExchangeKind::kMailbox); },
-       MemoryHeader('1', kReadAddress, kReadLength), false, 2},
+       MemoryHeader('1', kReadAddress, kReadLength), false, 2, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     auto rig = std::make_unique<LinkRig>();
     rig->board().faults().silent = true;
+    PlaceWaitJustAfterATick(*rig, c.waits_when_queued ? 0 : c.frame.size());
+    const Nanos started = rig->Now();
     EXPECT_FALSE(c.op(*rig));
     const Nanos returned = rig->Now();
     rig->RunFor(10 * platform::kMillisecond);
@@ -203,7 +220,8 @@ TEST(BoardProtocolSilentBoard, ExchangesThatMayRepeatDoSoOnceAfterTheirTimeOut) 
     const std::vector<uint8_t> expected = c.repeats ? c.frame + kResyncRun + c.frame : c.frame;
     ASSERT_EQ(Describe(rig->ToBoard()), Describe(expected));
     const std::vector<Nanos> times = rig->ToBoardTimes();
-    ExpectTimeOut(times, c.frame.size(), c.repeats ? times[c.frame.size()] : returned, c.reply_ticks);
+    const Nanos tick = (c.waits_when_queued ? started : times[c.frame.size() - 1]) - kWaitAfterTick;
+    ExpectTimeOut(tick, c.repeats ? times[c.frame.size()] : returned, c.reply_ticks);
     // Apart from the wait for the reply, every byte follows the one before at line rate.
     for (std::size_t i = 1; i < times.size(); ++i) {
       if (i == c.frame.size()) continue;

@@ -53,6 +53,11 @@ class Dos {
     machine_.Touch(where);
     return files_.Create(path, attributes);
   }
+  // INT 21h function 5Ah: the name is appended to `path`.
+  DosResult CreateTemporaryFile(char* path, std::size_t capacity, CallSite where = CallSite::current()) {
+    machine_.Touch(where);
+    return files_.CreateTemporary(path, capacity);
+  }
   DosResult CloseFile(uint16_t handle, CallSite where = CallSite::current()) {
     machine_.Touch(where);
     return files_.Close(handle);

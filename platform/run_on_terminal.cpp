@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <string>
@@ -39,6 +41,15 @@ void OnSignal(void* context, short) {
   }
 }
 
+// --help and --version: the text on stdout, and an exit code that says
+// whether it got there (a full disk, a closed pipe).
+int PrintAndExit(std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
+  std::fprintf(stderr, "quiv: cannot write to the standard output: %s\n", std::strerror(errno));
+  return kExitUsage;
+}
+
 // quiv's share/quiv directory beside its bin directory, where the build and the
 // install put the utility images; empty when the program cannot tell where it is.
 std::string SharedDataDirectory() {
@@ -54,12 +65,14 @@ std::string SharedDataDirectory() {
 // The PC, wired to the terminal and to what stands behind its COM ports, runs
 // the program to its end.
 int RunPc(const Options& options, ProgramEntry entry, WallClock& clock,
-          const std::array<SerialLine*, kSerialEndpointCount>& lines) {
+          const SerialEndpointsResult& endpoints) {
   SignalPipe signals({SIGTERM, SIGHUP, SIGINT, SIGWINCH});
   PcSettings settings;
   settings.monochrome = options.monochrome;
   settings.command_tail = options.CommandTail();
-  settings.serial_lines = lines;
+  settings.serial_lines = endpoints.lines;
+  settings.serial_line_names = endpoints.Names();
+  settings.com_irq_lines = options.com_irq_lines;
   // The PC holds its megabyte of memory: it lives on the heap.
   auto pc = std::make_unique<Pc>(clock, settings);
   // Like DOS's APPEND: the utility images are found there when the current directory has none.
@@ -95,14 +108,8 @@ int RunOnTerminal(int argc, char** argv, ProgramEntry entry) {
     return kExitUsage;
   }
   const Options& options = parsed.options;
-  if (options.help) {
-    std::fwrite(UsageText().data(), 1, UsageText().size(), stdout);
-    return 0;
-  }
-  if (options.version) {
-    std::printf("quiv %s\n", QUIV_VERSION);
-    return 0;
-  }
+  if (options.help) return PrintAndExit(UsageText());
+  if (options.version) return PrintAndExit("quiv " QUIV_VERSION "\n");
   // A port that cannot be had is said while the terminal is still the shell's.
   WallClock clock;
   auto endpoints = std::make_unique<SerialEndpoints>();
@@ -116,7 +123,12 @@ int RunOnTerminal(int argc, char** argv, ProgramEntry entry) {
     std::fputs("quiv: needs a terminal on its standard input and output\n", stderr);
     return kExitUsage;
   }
-  const int exit_code = RunPc(options, entry, clock, opened.lines);
+  if (const std::string_view unusable = Terminal::Unusable(); !unusable.empty()) {
+    endpoints->Close();
+    std::fprintf(stderr, "quiv: %.*s\n", static_cast<int>(unusable.size()), unusable.data());
+    return kExitUsage;
+  }
+  const int exit_code = RunPc(options, entry, clock, opened);
   endpoints->Close();
   return exit_code;
 }

@@ -57,9 +57,13 @@ Simulation::Simulation(ProgramEntry entry, SimulationSettings settings)
   pc_settings.monochrome = settings.monochrome;
   pc_settings.command_tail = command_tail_;
   pc_settings.current_directory = directory_.c_str();
+  pc_settings.com_irq_lines = settings.com_irq_lines;
   for (int port = 0; port < 4; ++port) {
     board_lines_[port] = std::make_unique<BoardLine>();
-    if (settings.cables[port] == Cable::kBoard) pc_settings.serial_lines[port] = board_lines_[port].get();
+    if (settings.cables[port] == Cable::kBoard) {
+      pc_settings.serial_lines[port] = board_lines_[port].get();
+      pc_settings.serial_line_names[port] = "the built-in simulated board";
+    }
     if (settings.cables[port] == Cable::kCustom) pc_settings.serial_lines[port] = settings.custom_lines[port];
   }
   pc_ = std::make_unique<Pc>(clock_, pc_settings);

@@ -36,6 +36,8 @@ struct SimulationSettings {
   bool monochrome = false;
   std::array<Cable, 4> cables{Cable::kBoard, Cable::kBoard, Cable::kBoard, Cable::kBoard};
   std::array<SerialLine*, 4> custom_lines{};
+  // The interrupt line each COM port's card is jumpered to; 0: the usual one.
+  std::array<int, 4> com_irq_lines{};
 };
 
 class Simulation {

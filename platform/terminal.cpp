@@ -132,7 +132,7 @@ void Terminal::TakeScreen(uint8_t mode) {
     }
     const char* term = std::getenv("TERM");
     std::fprintf(stderr, "quiv: cannot use this terminal (TERM=%s)\n", term ? term : "");
-    throw ProgramTerminated{1};
+    throw ProgramTerminated{2};
   }
   // Raw: Ctrl-C, Ctrl-Z and Ctrl-S arrive as keys, not as signals or flow control.
   raw();

@@ -31,6 +31,10 @@ namespace platform {
 
 class Terminal final : public Display, public SpeakerListener, public ConsoleOutput {
  public:
+  // Why the terminal on stdout cannot show the screen (it cannot place the
+  // cursor, or its type is unknown); empty when it can.
+  static std::string_view Unusable();
+
   // Reads stdin and writes stdout, which must be a terminal.
   Terminal(Bios& bios, WallClock& clock, bool quiet);
   ~Terminal();

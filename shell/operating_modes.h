@@ -22,7 +22,12 @@ enum class OperatingMode : uint16_t {
   kNotCommunicating = 7,
 };
 
-// What the mode handlers work on.
+// What the mode handlers work on: one reference for each subsystem whose
+// handlers stand in the ModeTable, wired at start-up. A subsystem that brings
+// handlers adds its object here, and its rows in the table name small handlers
+// of this file that reach it through the context
+// (`context.debugger.DebugKeyHandler(key)`), so that the subsystem itself needs
+// nothing of the shell.
 struct ModeContext {
   console::Screen& screen;
 };
@@ -39,7 +44,8 @@ struct ModeEntry {
 
 void IgnoreKey(ModeContext& context, uint16_t key_code);
 void NoEnterAction(ModeContext& context);
-// Blanks the work area, rows 2-20, and parks the cursor below the screen.
+// Blanks the work area, rows 2-20, and parks the cursor below the screen
+// (console::ClearWorkArea, which the subsystems' own enter handlers call first).
 void ClearWorkArea(ModeContext& context);
 
 extern const std::array<ModeEntry, 8> ModeTable;

@@ -30,6 +30,7 @@ class Quiv {
 
  private:
   void Startup();
+  void PrintBanner();
   [[noreturn]] void MainLoop();
   [[noreturn]] void Shutdown();
 
