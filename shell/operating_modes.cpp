@@ -51,9 +51,13 @@ void NoEnterAction(ModeContext&) {}
 
 void ClearWorkArea(ModeContext& context) { console::ClearWorkArea(context.screen); }
 
+void GraphicsEnterHandler(ModeContext& context) { context.graphics.GraphicsEnterHandler(); }
+
+void GraphicsKeyHandler(ModeContext& context, uint16_t key_code) { context.graphics.GraphicsKeyHandler(key_code); }
+
 const std::array<ModeEntry, 8> ModeTable = {{
     {kSoundToolStatus, kSoundToolHelp, IgnoreKey, ClearWorkArea},
-    {kGraphicsEditorStatus, kGraphicsHelp, IgnoreKey, ClearWorkArea},
+    {kGraphicsEditorStatus, kGraphicsHelp, GraphicsKeyHandler, GraphicsEnterHandler},
     {kRunningStatus, kNoCommandsHelp, IgnoreKey, ClearWorkArea},
     {kRunningStatus, kDebugHelp, IgnoreKey, NoEnterAction},
     {kHaltedStatus, kDebugHelp, IgnoreKey, NoEnterAction},

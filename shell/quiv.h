@@ -7,6 +7,7 @@
 #include "console/prompt_line.h"
 #include "console/screen.h"
 #include "console/tick_timer.h"
+#include "graphics/graphics_editor.h"
 #include "link/board_protocol.h"
 #include "link/file_record.h"
 #include "link/memory_image.h"
@@ -44,6 +45,7 @@ class Quiv {
   board_link::FileServices files_;
   board_link::MemoryImageFile images_;
   console::PromptLine prompt_;
+  graphics::GraphicsEditor graphics_;
   ModeContext modes_;
   StatusRefresh status_;
   FunctionKeys function_keys_;

@@ -199,7 +199,8 @@ TEST(StatusLine, EscEndsTheProgramInEveryMode) {
   for (int status : {0x80, 0x40, 0x20, 0x24, 0x10, 0x04, 0x00}) {
     QuivRun run(static_cast<uint8_t>(status));
     run.sim.Press(keys::kEsc);
-    ASSERT_TRUE(run.sim.RunToExit(2 * kSecond)) << status;
+    // Entering the graphics editor's mode loads its directory first: up to 4 s without an editor.
+    ASSERT_TRUE(run.sim.RunToExit(6 * kSecond)) << status;
     EXPECT_EQ(run.sim.ExitCode(), 0);
   }
   platform::SimulationSettings silent;
