@@ -1,29 +1,18 @@
 #include "board/board.h"
 
 namespace board {
-namespace {
 
-constexpr uint8_t kStatusGraphicsEditor = 0x40;
-constexpr uint8_t kStatusSoundTool = 0x80;
-
-}  // namespace
-
-Board::Board() = default;
-
-void Board::set_status(uint8_t status) {
-  status_ = status;
-  ConsoleFollowsStatus(last_heard_);
-}
+Board::Board() { console_.Attach(Occupant::kGraphicsEditor, &editor_); }
 
 void Board::Receive(uint8_t byte, Nanos now) {
   if (faults_.silent) {
     PowerLost();
     ++counters_.bytes_unheard;
+    console_.CatchUp(now);
     return;
   }
+  console_.CatchUp(now);
   ++counters_.bytes_received;
-  last_heard_ = now;
-  editor_.Advance(now);
   CountZeroRun(byte);
   switch (expect_) {
     case Expect::kCommand:
@@ -126,22 +115,25 @@ void Board::EndHeader(uint8_t byte, Nanos now) {
   }
   ++counters_.frames_taken;
   ++counters_.frames[static_cast<size_t>(frame_.command)];
+  const Command previous = previous_command_;
+  previous_command_ = frame_.command;
   switch (frame_.command) {
     case Command::kStatusPoll:
       Reply(status_, ReplyKind::kStatusPoll, now);
       break;
     case Command::kSetStatus:
       status_ = frame_.value;
-      ConsoleFollowsStatus(now);
+      if (previous != Command::kPagingOn && previous != Command::kPagingOff) {
+        console_.PressReset(now + Console::kResetDelay);
+      }
       break;
     case Command::kReady:
       Reply(kAck, ReplyKind::kReady, now);
       break;
     case Command::kPagingOn:
-      paging_ = true;
-      break;
     case Command::kPagingOff:
-      paging_ = false;
+      paging_ = frame_.command == Command::kPagingOn;
+      console_.SetPaging(paging_);
       break;
     case Command::kReadProgram:
     case Command::kReadVideo:
@@ -158,6 +150,7 @@ void Board::EndWrite(uint8_t checksum, Nanos now) {
   expect_ = Expect::kCommand;
   ++counters_.frames_taken;
   ++counters_.frames[static_cast<size_t>(frame_.command)];
+  previous_command_ = frame_.command;
   const bool refused = faults_.TakeRefusal();
   if (checksum != frame_.checksum) {
     ++counters_.writes_refused_checksum;
@@ -169,14 +162,13 @@ void Board::EndWrite(uint8_t checksum, Nanos now) {
     Reply(kNak, ReplyKind::kWrite, now);
     return;
   }
-  const MemorySpace space = InfoOf(frame_.command).space;
-  std::span<uint8_t, kMemorySize> target = memory(space);
+  std::span<uint8_t, kMemorySize> target = memory(InfoOf(frame_.command).space);
   for (uint32_t i = 0; i < frame_.length; ++i) {
     target[(frame_.address + i) % kMemorySize] = incoming_[i];
   }
   ++counters_.writes_stored;
+  console_.PcWrote(InfoOf(frame_.command).space, frame_.address, frame_.length, now);
   Reply(kAck, ReplyKind::kWrite, now);
-  editor_.MemoryWritten(space, frame_.address, frame_.length, now);
 }
 
 void Board::Reply(uint8_t byte, ReplyKind kind, Nanos now) {
@@ -200,15 +192,6 @@ void Board::PowerLost() {
   expect_ = Expect::kCommand;
   zero_run_ = 0;
   zero_run_counted_ = false;
-}
-
-// The graphics editor takes the console when the status comes to say so (the
-// sound tool's bit comes first, as on the PC's status line), and gives it up
-// when the status names something else.
-void Board::ConsoleFollowsStatus(Nanos now) {
-  const bool editor = (status_ & (kStatusGraphicsEditor | kStatusSoundTool)) == kStatusGraphicsEditor;
-  if (editor && !editor_.running()) editor_.Start(now);
-  if (!editor && editor_.running()) editor_.Stop();
 }
 
 }  // namespace board

@@ -39,16 +39,21 @@
 // the processing time, 0 unless set); each byte takes one character time, and
 // replies follow each other in order on the one line.
 //
-// Behind the firmware, the console: while the status byte says the graphics
-// editor runs (bit 6 set, bit 7 clear), the editor serves its mailbox in video
-// memory (board/graphics_editor.h), catching up with time at every byte that
-// arrives.
+// Behind the firmware sits the console (board/console.h), run up to the
+// moment of every byte that arrives. The paging frames choose the bank of
+// program memory its processor sees. A set-status frame presses the
+// console's reset a moment later (Console::kResetDelay), as the user does
+// after a load, unless it comes straight after a paging frame: the PC sets
+// the status after loading a utility or a program (F1, F3, F4, F6), and after
+// switching the paging (F2), where no reset is asked for; a video load (F5)
+// sets no status.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <span>
 
+#include "board/console.h"
 #include "board/faults.h"
 #include "board/graphics_editor.h"
 #include "board/line.h"
@@ -96,7 +101,7 @@ class Board {
   uint8_t TakeSend();
 
   uint8_t status() const { return status_; }
-  void set_status(uint8_t status);
+  void set_status(uint8_t status) { status_ = status; }
   // The paging / more colours feature, switched by the paging frames; the
   // status byte's bit 0 is the PC's own record of it, kept apart.
   bool paging() const { return paging_; }
@@ -106,9 +111,16 @@ class Board {
     return space == MemorySpace::kProgram ? program_ : video_;
   }
 
+  // The console behind the board, run up to `now`: for a caller that asks
+  // the board nothing for a while (quiv-board runs a program in slices).
+  void CatchUp(Nanos now) { console_.CatchUp(now); }
+  // The console's reset button, pressed at `now`.
+  void PressReset(Nanos now) { console_.PressReset(now); }
+  Console& console() { return console_; }
+  GraphicsEditor& editor() { return editor_; }
+
   Faults& faults() { return faults_; }
   const Counters& counters() const { return counters_; }
-  GraphicsEditor& editor() { return editor_; }
 
   // Time from a frame's last byte to the moment its reply may start.
   void set_processing_time(Nanos time) { processing_time_ = time; }
@@ -144,16 +156,15 @@ class Board {
   void Reply(uint8_t byte, ReplyKind kind, Nanos now);
   void ReplyRead(Nanos now);
   void PowerLost();
-  void ConsoleFollowsStatus(Nanos now);
 
   uint8_t status_ = 0;
   bool paging_ = false;
+  Command previous_command_ = Command::kNone;  // of the last frame taken
   Expect expect_ = Expect::kCommand;
   Frame frame_;
   uint32_t zero_run_ = 0;
   bool zero_run_counted_ = false;
   Nanos processing_time_ = 0;
-  Nanos last_heard_ = 0;  // when the last byte arrived
   Faults faults_;
   Counters counters_;
   Transmitter transmitter_;
@@ -161,6 +172,7 @@ class Board {
   std::array<uint8_t, kMemorySize> video_{};
   // A write's data wait here until the checksum says they may be stored.
   std::array<uint8_t, kMemorySize> incoming_{};
+  Console console_{program_, video_, status_};
   GraphicsEditor editor_{program_, video_};
 };
 

@@ -43,34 +43,13 @@ GraphicsEditor::GraphicsEditor(std::span<uint8_t, kMemorySize> program,
                                std::span<uint8_t, kMemorySize> video)
     : video_(video), set_(program) {}
 
-void GraphicsEditor::Start(Nanos now) {
-  running_ = true;
+void GraphicsEditor::Start(Nanos) {
   in_transfer_ = false;
-  due_ = kNever;
+  late_until_ = kNever;
   cursor_character_ = 0;
   stack_depth_ = 0;
   if (!set_.HasDirectory()) set_.MakeEmpty();
   TakeUpSet();
-  Look(now);
-}
-
-void GraphicsEditor::Stop() {
-  running_ = false;
-  due_ = kNever;
-}
-
-void GraphicsEditor::MemoryWritten(MemorySpace space, uint16_t address, uint32_t length,
-                                   Nanos now) {
-  if (space != MemorySpace::kVideo || length == 0) return;
-  const uint32_t to_mailbox = static_cast<uint16_t>(kMailboxAddress - address);
-  const uint32_t into_mailbox = static_cast<uint16_t>(address - kMailboxAddress);
-  if (to_mailbox < length || into_mailbox < kMailboxSize) Look(now);
-}
-
-void GraphicsEditor::Advance(Nanos now) {
-  if (now < due_) return;
-  due_ = kNever;
-  Serve();
 }
 
 void GraphicsEditor::set_cursor_character(uint16_t character) {
@@ -78,42 +57,49 @@ void GraphicsEditor::set_cursor_character(uint16_t character) {
 }
 
 bool GraphicsEditor::HoldsRequest() {
-  Mailbox box = mailbox();
-  return std::equal(kRequestMarker.begin(), kRequestMarker.end(), box.begin() + kMarker);
+  Mailbox mailbox = box();
+  return std::equal(kRequestMarker.begin(), kRequestMarker.end(), mailbox.begin() + kMarker);
 }
 
-// A request found now is served at the editor's next look, one frame boundary on.
-void GraphicsEditor::Look(Nanos now) {
-  if (!running_ || due_ != kNever || !HoldsRequest()) return;
-  Nanos delay = 0;
-  if (faults_.late.requests > 0) {
-    --faults_.late.requests;
-    delay = faults_.late.delay;
+// A late answer puts the request off; the console comes back at the time
+// the editor asked for, and the look after that time goes on as usual.
+bool GraphicsEditor::PutOff(Nanos now) {
+  if (late_until_ != kNever) {
+    if (now < late_until_) return true;
+    late_until_ = kNever;
+    return false;
   }
-  due_ = now - now % kFrame + kFrame + delay;
+  if (faults_.late.requests <= 0) return false;
+  --faults_.late.requests;
+  late_until_ = now + faults_.late.delay;
+  return true;
 }
 
-void GraphicsEditor::Serve() {
-  if (!running_ || !HoldsRequest()) return;
+void GraphicsEditor::Serve(Nanos now) {
+  if (!HoldsRequest()) {
+    late_until_ = kNever;
+    return;
+  }
+  if (PutOff(now)) return;
   if (faults_.ignore > 0) {
     --faults_.ignore;
     ++counters_.ignored;
     return;
   }
-  Mailbox box = mailbox();
-  const uint8_t code = box[kCode];
+  Mailbox mailbox = box();
+  const uint8_t code = mailbox[kCode];
   const bool known = code < kEditorCodeCount && kCommandTable[code].serve != nullptr;
   if (!known || (in_transfer_ && !kCommandTable[code].within_transfer)) {
     ++counters_.left_unserved;
     return;
   }
-  (this->*kCommandTable[code].serve)(box);
+  (this->*kCommandTable[code].serve)(mailbox);
   ++counters_.served[code];
   if (faults_.leave_marker > 0) {
     --faults_.leave_marker;
     return;
   }
-  std::ranges::copy(kServedMarker, box.begin() + kMarker);
+  std::ranges::copy(kServedMarker, mailbox.begin() + kMarker);
 }
 
 // What the editor knew of the set before (the walk, the selection, the

@@ -13,21 +13,18 @@
 //   13      the command code
 //   14-15   0xAA 0x55: a request                     0x55 0xAA: served
 //
-// The editor looks at the mailbox once every video frame. When it finds a
-// request there it carries out the command, writes the result over the
-// request and then puts the served marker in place of the request marker; the
-// other bytes stay as the PC wrote them. So a request is served within one
-// frame (16.6 ms) of being written: well inside the 32 zero bytes (37 ms) that
-// the PC sends behind every request before it reads the reply.
+// The editor takes the console after a reset with its status bit (see
+// board/console.h). It looks at the mailbox a moment after the PC has written
+// there (Console::kServiceDelay, well inside the 32 zero bytes the PC sends
+// behind every request before it reads the reply); when it finds a request it
+// carries out the command, writes the result over the request and then puts
+// the served marker in place of the request marker. The other bytes stay as
+// the PC wrote them.
 //
 // An unknown code, and between TransferBegin and TransferEnd every code but
 // those two, is left unserved. Between them the editor changes neither memory,
 // so the PC can save or load the set; after TransferEnd it takes up the set as
 // the memories then hold it.
-//
-// Like the board, a pure state machine: the board tells it when a write has
-// touched the mailbox and lets it catch up with time whenever something
-// arrives, so that a service happens exactly when it would have finished.
 //
 // Not modelled: the editor's own screen and the joypads. The character that
 // push and pop work on is the one under the editor's cursor, which only a
@@ -38,6 +35,7 @@
 #include <cstdint>
 #include <span>
 
+#include "board/console_service.h"
 #include "board/graphics_set.h"
 #include "board/line.h"
 
@@ -61,8 +59,9 @@ enum class EditorCommand : uint8_t {
 inline constexpr size_t kEditorCodeCount = 0x0E;
 
 // Misbehaviour on request, each for the next `requests` requests the editor
-// finds: it serves them `delay` late, never, or with the request marker left
-// where the served marker belongs (the command carried out all the same).
+// finds: it serves them `delay` later than it would, never, or with the
+// request marker left where the served marker belongs (the command carried
+// out all the same).
 struct EditorFaults {
   struct Late {
     int requests = 0;
@@ -87,7 +86,7 @@ struct EditorCounters {
   uint32_t total_served() const;
 };
 
-class GraphicsEditor {
+class GraphicsEditor final : public ConsoleService {
  public:
   static constexpr uint16_t kMailboxAddress = 0x1FF0;
   static constexpr size_t kMailboxSize = 16;
@@ -98,8 +97,6 @@ class GraphicsEditor {
   static constexpr size_t kMarker = 14;
   static constexpr std::array<uint8_t, 2> kRequestMarker = {0xAA, 0x55};
   static constexpr std::array<uint8_t, 2> kServedMarker = {0x55, 0xAA};
-  // The console's video frame, 60.1 a second: how often the editor looks.
-  static constexpr Nanos kFrame = 16'639'267;
   // Characters the editor can keep on its stack for push and pop.
   static constexpr size_t kStackDepth = 16;
   // The last character is the mailbox: the cursor never goes there.
@@ -108,20 +105,14 @@ class GraphicsEditor {
 
   GraphicsEditor(std::span<uint8_t, kMemorySize> program, std::span<uint8_t, kMemorySize> video);
 
-  // The editor takes the console (after a reset that chose it): it takes up
-  // the set in the memories, or makes an empty one when they hold none, and
-  // looks at the mailbox from its first frame on.
-  void Start(Nanos now);
-  // The console runs something else: nothing is served any more.
-  void Stop();
-  bool running() const { return running_; }
-
-  // The board stored a write of `length` bytes from `address`.
-  void MemoryWritten(MemorySpace space, uint16_t address, uint32_t length, Nanos now);
-  // Carries out what the editor has done by `now`.
-  void Advance(Nanos now);
-  // When the editor will next serve the mailbox, kNever when it has nothing to.
-  Nanos next_service() const { return due_; }
+  MailboxArea mailbox() const override {
+    return {.space = MemorySpace::kVideo, .address = kMailboxAddress, .length = kMailboxSize};
+  }
+  // The editor takes the console: it takes up the set in the memories, or
+  // makes an empty one when they hold none.
+  void Start(Nanos now) override;
+  void Serve(Nanos now) override;
+  Nanos NextLook() const override { return late_until_; }
 
   EditorFaults& faults() { return faults_; }
   const EditorCounters& counters() const { return counters_; }
@@ -143,10 +134,9 @@ class GraphicsEditor {
   };
   static const std::array<CommandRow, kEditorCodeCount> kCommandTable;
 
-  Mailbox mailbox() { return Mailbox(video_.subspan<kMailboxAddress, kMailboxSize>()); }
+  Mailbox box() { return Mailbox(video_.subspan<kMailboxAddress, kMailboxSize>()); }
   bool HoldsRequest();
-  void Look(Nanos now);
-  void Serve();
+  bool PutOff(Nanos now);
   void TakeUpSet();
   std::span<uint8_t, GraphicsSet::kCharacterSize> CursorCharacter();
 
@@ -167,8 +157,7 @@ class GraphicsEditor {
 
   std::span<uint8_t, kMemorySize> video_;
   GraphicsSet set_;
-  bool running_ = false;
-  Nanos due_ = kNever;
+  Nanos late_until_ = kNever;  // a request put off by EditorFaults::late
   bool in_transfer_ = false;
   uint32_t walk_ = GraphicsSet::kDirectoryOffset;  // the entry NextEntry moves on from
   bool has_animation_ = false;

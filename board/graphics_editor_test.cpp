@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "board/board.h"
+#include "board/console.h"
 #include "board/board_test_support.h"
 
 namespace board {
@@ -63,7 +64,8 @@ bool Served(const Bytes& reply) { return reply.size() == 16 && reply[14] == 0x55
 
 class EditorTest : public BoardBench {
  protected:
-  void SetUp() override { board_->set_status(kGraphicsEditorStatus); }
+  // As F3 leaves it: the status written and the console reset.
+  void SetUp() override { ResetWithStatus(kGraphicsEditorStatus); }
 
   GraphicsEditor& editor() { return board_->editor(); }
   std::span<uint8_t, kMemorySize> program() { return board_->program_memory(); }
@@ -409,7 +411,7 @@ TEST_F(EditorTest, SetSavedAndLoadedBackIsTheSameSet) {
   Command(Code::kTransferEnd);
 
   board_ = std::make_unique<Board>();
-  board_->set_status(kGraphicsEditorStatus);
+  ResetWithStatus(kGraphicsEditorStatus);
   EXPECT_THAT(Directory(), IsEmpty());
   Command(Code::kTransferBegin);
   Upload('4', 0x0000, vid);
@@ -475,7 +477,7 @@ TEST_F(EditorTest, DamagedSetIsServedWithoutLeavingTheDataArea) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     board_ = std::make_unique<Board>();
-    board_->set_status(kGraphicsEditorStatus);
+    ResetWithStatus(kGraphicsEditorStatus);
     std::fill(program().begin() + 0x5000, program().end(), 0x41);
     Bytes data(0x5000, 0x41);
     std::ranges::copy(c.data, data.begin());
@@ -501,21 +503,14 @@ TEST_F(EditorTest, DamagedSetIsServedWithoutLeavingTheDataArea) {
   }
 }
 
-TEST_F(EditorTest, ServesAtTheNextVideoFrameWellBeforeTheZerosEnd) {
-  constexpr Nanos kFrame = GraphicsEditor::kFrame;
-  // The write's checksum arrives just after a frame began: the editor looks
-  // almost a whole frame later, after a read sent straight behind the ACK...
-  now_ = 1000 * kFrame - 22 * kCharacterTime;
-  const Nanos stored = Feed(WriteFrame('4', kMailbox, Request(Code::kGetSetName)));
-  ASSERT_EQ(stored, 1000 * kFrame + kCharacterTime);
-  EXPECT_EQ(editor().next_service(), 1001 * kFrame);
+TEST_F(EditorTest, ServesAMomentAfterTheWriteWellBeforeTheZerosEnd) {
+  Feed(WriteFrame('4', kMailbox, Request(Code::kGetSetName)));
   TakeAll();
-  Feed(MemoryFrame('2', kMailbox, 16));
-  EXPECT_EQ(TakeBytes()[14], 0xAA);
-
-  // ...but before the read behind the 32 zeros.
-  now_ = 2000 * kFrame - 22 * kCharacterTime;
-  EXPECT_TRUE(Served(Exchange(Request(Code::kFirstEntry))));
+  Wait(Console::kServiceDelay - 1);
+  EXPECT_EQ(video()[kMailbox + 14], 0xAA);
+  Wait(1);
+  EXPECT_EQ(video()[kMailbox + 14], 0x55);
+  EXPECT_LT(Console::kServiceDelay, 32 * kCharacterTime);
 }
 
 struct FaultCase {
@@ -566,32 +561,35 @@ TEST_F(EditorTest, UnknownCodesAreLeftUnserved) {
   EXPECT_EQ(Command(Code::kFirstEntry), 0xFF);
 }
 
-// The editor runs while the status says so: from the set-status frame that
-// F3 ends with until another utility's.
-TEST_F(EditorTest, RunsWhileTheStatusNamesIt) {
+// The editor takes the console at the reset after F3, and leaves it at the
+// reset after another utility's load.
+TEST_F(EditorTest, RunsFromTheResetThatFollowsItsStatus) {
+  auto editor_runs = [this] { return board_->console().occupant() == Occupant::kGraphicsEditor; };
   board_ = std::make_unique<Board>();
   const Bytes request = Request(Code::kGetSetName);
-  EXPECT_EQ(Exchange(request, kEditorPause), request);  // status 0x00: nobody serves
+  EXPECT_EQ(Exchange(request, kEditorPause), request);  // nobody serves
   EXPECT_EQ(program()[12], 0x00);
 
-  Feed({':', 0x43, 0x0D});  // kept bits 0, 1 with the editor's
-  EXPECT_TRUE(editor().running());
+  Feed({':', 0x43, 0x0D});  // bits 0 and 1 kept beside the editor's
+  EXPECT_FALSE(editor_runs());
+  Wait(Console::kResetDelay);
+  EXPECT_TRUE(editor_runs());
   EXPECT_EQ(program()[12], 0xFF);  // an empty set in memory that held none
-  // The request found in the mailbox is served at the editor's first look.
-  now_ += GraphicsEditor::kFrame;
-  Feed(MemoryFrame('2', kMailbox, 16));
-  const Bytes reply = TakeBytes();
-  EXPECT_EQ(Bytes(reply.begin(), reply.begin() + 8), Named("UNTITLED"));
-  EXPECT_EQ(reply[15], 0xAA);
+  EXPECT_EQ(Command(Code::kGetSetName), 'U');
   ASSERT_EQ(Define('C', "FONT", 1), 0);
   Command(Code::kSelect, Named("FONT"));
+  Command(Code::kTransferBegin);
 
-  Feed({':', 0x42, 0x0D});  // F2's paging bit does not restart the editor
-  EXPECT_TRUE(editor().has_selection());
-  Feed({':', 0xC2, 0x0D});  // the sound tool
-  EXPECT_FALSE(editor().running());
+  Feed({'6', 0x0D, ':', 0x42, 0x0D});  // F2: paging, and no reset
+  Wait(Console::kResetDelay);
+  EXPECT_TRUE(editor().in_transfer());
+  Feed({':', 0x80, 0x0D});  // F4: the sound tool
+  Wait(Console::kResetDelay);
+  EXPECT_FALSE(editor_runs());
   EXPECT_EQ(Exchange(request, kEditorPause), request);
-  Feed({':', 0x40, 0x0D});  // F3 again: the set left in memory is taken up
+  Feed({':', 0x40, 0x0D});  // F3 again: the set left in memory is taken up afresh
+  Wait(Console::kResetDelay);
+  EXPECT_FALSE(editor().in_transfer());
   EXPECT_FALSE(editor().has_selection());
   EXPECT_THAT(Directory(), ElementsAre("C-FONT    "));
 }

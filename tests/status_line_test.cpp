@@ -22,25 +22,25 @@ TEST(StatusLine, EachStatusByteSelectsItsMode) {
     const char* text;
     const char* help0;
     const char* help1;
-    int cursor_row;  // after the enter handler; 0 where the mode leaves it alone
+    bool clears_work_area;  // and parks the cursor; Ready shows the debug prompt instead
   };
   const Case cases[] = {
-      {0x80, "In sound tool.                     ", kSound0, kSound1, 25},
-      {0xC0, "In sound tool.                     ", kSound0, kSound1, 25},
-      {0xFF, "In sound tool.                     ", kSound0, kSound1, 25},
-      {0x40, "In Graphics editor.                ", kGraphics0, kGraphics1, 10},
-      {0x70, "In Graphics editor.                ", kGraphics0, kGraphics1, 10},
-      {0x20, "Running a program, in execution.   ", kNoCommands, kBlank.c_str(), 25},
-      {0x30, "Running a program, in execution.   ", kNoCommands, kBlank.c_str(), 25},
-      {0x24, "Running a program, in execution.   ", kDebugHelp0, kDebugHelp1, 0},
-      {0x34, "Running a program, in execution.   ", kDebugHelp0, kDebugHelp1, 0},
-      {0x10, "Halted during program execution.   ", kDebugHelp0, kDebugHelp1, 0},
-      {0x14, "Halted during program execution.   ", kDebugHelp0, kDebugHelp1, 0},
-      {0x04, "Ready to load a program or utility.", kDebugHelp0, kDebugHelp1, 25},
-      {0x05, "Ready to load a program or utility.", kDebugHelp0, kDebugHelp1, 25},
-      {0x00, "Need to load debug code with F1.   ", kNoCommands, kBlank.c_str(), 25},
-      {0x01, "Need to load debug code with F1.   ", kNoCommands, kBlank.c_str(), 25},
-      {0x0B, "Need to load debug code with F1.   ", kNoCommands, kBlank.c_str(), 25},
+      {0x80, "In sound tool.                     ", kSound0, kSound1, true},
+      {0xC0, "In sound tool.                     ", kSound0, kSound1, true},
+      {0xFF, "In sound tool.                     ", kSound0, kSound1, true},
+      {0x40, "In Graphics editor.                ", kGraphics0, kGraphics1, true},
+      {0x70, "In Graphics editor.                ", kGraphics0, kGraphics1, true},
+      {0x20, "Running a program, in execution.   ", kNoCommands, kBlank.c_str(), true},
+      {0x30, "Running a program, in execution.   ", kNoCommands, kBlank.c_str(), true},
+      {0x24, "Running a program, in execution.   ", kDebugHelp0, kDebugHelp1, false},
+      {0x34, "Running a program, in execution.   ", kDebugHelp0, kDebugHelp1, false},
+      {0x10, "Halted during program execution.   ", kDebugHelp0, kDebugHelp1, false},
+      {0x14, "Halted during program execution.   ", kDebugHelp0, kDebugHelp1, false},
+      {0x04, "Ready to load a program or utility.", kDebugHelp0, kDebugHelp1, false},
+      {0x05, "Ready to load a program or utility.", kDebugHelp0, kDebugHelp1, false},
+      {0x00, "Need to load debug code with F1.   ", kNoCommands, kBlank.c_str(), true},
+      {0x01, "Need to load debug code with F1.   ", kNoCommands, kBlank.c_str(), true},
+      {0x0B, "Need to load debug code with F1.   ", kNoCommands, kBlank.c_str(), true},
   };
   for (const Case& c : cases) {
     QuivRun run(c.status);
@@ -52,10 +52,8 @@ TEST(StatusLine, EachStatusByteSelectsItsMode) {
     EXPECT_EQ(PagingWord(sim), (c.status & 1) ? "enabled. " : "disabled.");
     for (int column = 20; column < 29; ++column) EXPECT_EQ(sim.Attr(22, column), 0x70);
     for (int column = 44; column < 80; ++column) EXPECT_EQ(sim.Attr(22, column), 0x70);
-    // The work area cleared, the cursor parked below the screen; in the
-    // graphics editor on the first cell of the (empty) directory.
-    if (c.cursor_row != 0) {
-      EXPECT_EQ(sim.Cursor().row, c.cursor_row);
+    if (c.clears_work_area) {
+      EXPECT_EQ(sim.Cursor().row, 25);
       EXPECT_EQ(sim.Cursor().column, 0);
     }
   }
