@@ -2,7 +2,7 @@
 
 namespace board {
 
-Board::Board() = default;
+Board::Board() { console_.Attach(Occupant::kGraphicsEditor, &editor_); }
 
 void Board::Receive(uint8_t byte, Nanos now) {
   if (faults_.silent) {

@@ -55,6 +55,7 @@
 
 #include "board/console.h"
 #include "board/faults.h"
+#include "board/graphics_editor.h"
 #include "board/line.h"
 #include "board/transmitter.h"
 
@@ -116,6 +117,7 @@ class Board {
   // The console's reset button, pressed at `now`.
   void PressReset(Nanos now) { console_.PressReset(now); }
   Console& console() { return console_; }
+  GraphicsEditor& editor() { return editor_; }
 
   Faults& faults() { return faults_; }
   const Counters& counters() const { return counters_; }
@@ -171,6 +173,7 @@ class Board {
   // A write's data wait here until the checksum says they may be stored.
   std::array<uint8_t, kMemorySize> incoming_{};
   Console console_{program_, video_, status_};
+  GraphicsEditor editor_{program_, video_};
 };
 
 }  // namespace board

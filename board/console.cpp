@@ -115,7 +115,10 @@ void Console::Reset(Nanos now) {
 }
 
 void Console::Serve(Nanos now) {
-  if (ConsoleService* serving = service()) serving->Serve(now);
+  ConsoleService* serving = service();
+  if (serving == nullptr) return;
+  serving->Serve(now);
+  service_at_ = std::min(service_at_, serving->NextLook());
 }
 
 void Console::Advance(Nanos until) {

@@ -25,6 +25,9 @@ class ConsoleService {
   virtual void Start(Nanos now) = 0;
   // The PC wrote into the mailbox a moment ago.
   virtual void Serve(Nanos now) = 0;
+  // When the service wants to look at its mailbox again though the PC has
+  // written nothing more (an answer it is late with), or kNever.
+  virtual Nanos NextLook() const { return kNever; }
 
  protected:
   ~ConsoleService() = default;

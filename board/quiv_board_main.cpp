@@ -61,7 +61,13 @@ constexpr const char kUsage[] =
     "  8000-FFFF  program memory bank 0 (0000-7FFF), bank 1 with paging on;\n"
     "             vectors at FFFA-FFFF, the debug mailbox at FFE0-FFF8\n"
     "A program image loads its code at bank 0, start S for address 8000+S, and\n"
-    "its reset vector at bank 0, start 7FFC.\n";
+    "its reset vector at bank 0, start 7FFC.\n"
+    "\n"
+    "After a reset with bit 6 (0x40) set and bit 7 clear, the console runs the\n"
+    "graphics editor: it serves the editor mailbox at video memory 0x1FF0 within one\n"
+    "video frame, and keeps its graphics set where the set files have it: the name,\n"
+    "the directory and the structures in program memory 0x0000-0x4FFF, the character\n"
+    "sets in video memory 0x0000-0x1FFF. A memory that holds no set gets an empty one.\n";
 
 // While nobody holds the line's far end, look for a new one this often.
 constexpr Nanos kReconnectPoll = 100 * kMillisecond;
@@ -358,17 +364,23 @@ int Serve(const Options& options) {
 
   const Nanos start = MonotonicNow();
   auto now = [start] { return MonotonicNow() - start; };
-  auto deliver = [&](uint8_t byte, Nanos at) { board.Receive(byte, at - start); };
+  // A pty or a socket hands over a run of bytes at once; on the board's cable
+  // each takes a character time, and the console's programs see them so.
+  Nanos arrived = 0;
+  auto deliver = [&](uint8_t byte, Nanos at) {
+    arrived = std::max(at - start, arrived + board::kCharacterTime);
+    board.Receive(byte, arrived);
+  };
 
   // What the board did, for whoever measures the PC against it: on SIGUSR1 and at the end.
   auto report = [&] {
     const board::Counters& done = board.counters();
     std::fprintf(stderr,
                  "quiv-board: %.1f s, %u frames (%u status polls), %u blocks stored, %u refused, "
-                 "%llu bytes in, %llu bytes out\n",
+                 "%llu bytes in, %llu bytes out, %u editor requests served\n",
                  static_cast<double>(now()) / 1e9, done.frames_taken, done.frames_of(board::Command::kStatusPoll),
                  done.writes_stored, done.blocks_refused(), static_cast<unsigned long long>(done.bytes_received),
-                 static_cast<unsigned long long>(done.bytes_sent));
+                 static_cast<unsigned long long>(done.bytes_sent), board.editor().counters().total_served());
   };
   ResetKey reset_key;
   while (g_stop == 0) {
