@@ -43,7 +43,12 @@ constexpr const char kUsage[] =
     "  --tcp=PORT     on 127.0.0.1:PORT instead, one client at a time (0: any free port)\n"
     "  --status=HEX   the status byte at power-on (default 00)\n"
     "  --silent       a board without power: it takes nothing and answers nothing\n"
-    "  --help         this text\n";
+    "  --help         this text\n"
+    "While the status byte has bit 6 (0x40) set and bit 7 clear, the console runs the\n"
+    "graphics editor: it serves the editor mailbox at video memory 0x1FF0 within one\n"
+    "video frame, and keeps its graphics set where the set files have it: the name,\n"
+    "the directory and the structures in program memory 0x0000-0x4FFF, the character\n"
+    "sets in video memory 0x0000-0x1FFF. A memory that holds no set gets an empty one.\n";
 
 // While nobody holds the line's far end, look for a new one this often.
 constexpr Nanos kReconnectPoll = 100 * kMillisecond;
@@ -271,17 +276,23 @@ int Serve(const Options& options) {
 
   const Nanos start = MonotonicNow();
   auto now = [start] { return MonotonicNow() - start; };
-  auto deliver = [&](uint8_t byte, Nanos at) { board.Receive(byte, at - start); };
+  // A pty or a socket hands over a run of bytes at once; on the board's cable
+  // each takes a character time, and the console's programs see them so.
+  Nanos arrived = 0;
+  auto deliver = [&](uint8_t byte, Nanos at) {
+    arrived = std::max(at - start, arrived + board::kCharacterTime);
+    board.Receive(byte, arrived);
+  };
 
   // What the board did, for whoever measures the PC against it: on SIGUSR1 and at the end.
   auto report = [&] {
     const board::Counters& done = board.counters();
     std::fprintf(stderr,
                  "quiv-board: %.1f s, %u frames (%u status polls), %u blocks stored, %u refused, "
-                 "%llu bytes in, %llu bytes out\n",
+                 "%llu bytes in, %llu bytes out, %u editor requests served\n",
                  static_cast<double>(now()) / 1e9, done.frames_taken, done.frames_of(board::Command::kStatusPoll),
                  done.writes_stored, done.blocks_refused(), static_cast<unsigned long long>(done.bytes_received),
-                 static_cast<unsigned long long>(done.bytes_sent));
+                 static_cast<unsigned long long>(done.bytes_sent), board.editor().counters().total_served());
   };
   while (g_stop == 0) {
     if (g_report != 0) {

@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/board_program.h"
+#include "test_support/board_program.h"
 
 #include <chrono>
 #include <cstdint>

@@ -27,57 +27,58 @@ bool DirectoryOf(const char* path, char (&directory)[kMaxPath]) {
 
 }  // namespace
 
+MemoryImageFile::RecordHeader MemoryImageFile::ReadRecordHeader(FileRecord record) {
+  RecordHeader header{HeaderRead::kRecord, 0, 0, 0};
+  // A header cut short anywhere ends the upload with success; its partial header is not used.
+  for (uint16_t* word : {&header.bank, &header.start, &header.length}) {
+    const FileServices::Value read = files_.ReadWord(record);
+    if (!read.ok) return {HeaderRead::kFailure, 0, 0, 0};
+    if (!read.complete) return {HeaderRead::kEndOfFile, 0, 0, 0};
+    *word = read.value;
+  }
+  return header;
+}
+
+MemoryImageFile::Placement MemoryImageFile::PlaceRecord(const RecordHeader& header, const MemoryLayout& memory) {
+  const uint32_t address = header.bank * memory.bank_size + header.start;
+  const bool fits = header.bank <= memory.highest_bank && address <= 0xFFFF && address + header.length <= kMemoryTop;
+  return {fits, static_cast<uint16_t>(address)};
+}
+
+MemoryImageFile::Sent MemoryImageFile::SendBlocks(FileRecord record, MemorySpace space, uint16_t address,
+                                                  uint16_t length) {
+  uint32_t remaining = length;
+  do {
+    const auto wanted = static_cast<uint16_t>(std::min<uint32_t>(remaining, kLargestTransferBlock));
+    const FileServices::Transferred block = files_.Read(record, buffer_.data(), wanted);
+    if (!block.ok) return Sent::kFailure;
+    // Data shorter than the record's length (or a length of 0): what is there is sent, then the upload ends.
+    if (block.count == 0) return Sent::kDataEnded;
+    // Each block has its own resynchronisation and repeat.
+    if (!protocol_.WriteMemory(space, address, buffer_.data(), block.count, ExchangeKind::kTransfer)) {
+      return Sent::kFailure;
+    }
+    remaining -= block.count;
+    address = static_cast<uint16_t>(address + block.count);
+  } while (remaining != 0);
+  return Sent::kWhole;
+}
+
+bool MemoryImageFile::SendRecords(FileRecord record, const MemoryLayout& memory) {
+  for (;;) {
+    const RecordHeader header = ReadRecordHeader(record);
+    if (header.read != HeaderRead::kRecord) return header.read == HeaderRead::kEndOfFile;
+    // Every limit is checked before any data of the record is sent.
+    const Placement placed = PlaceRecord(header, memory);
+    if (!placed.fits) return false;
+    const Sent sent = SendBlocks(record, memory.space, placed.address, header.length);
+    if (sent != Sent::kWhole) return sent == Sent::kDataEnded;
+  }
+}
+
 bool MemoryImageFile::Upload(FileRecord record, const MemoryLayout& memory) {
   if (!files_.Open(record)) return false;
-  bool ok = true;
-  for (;;) {
-    // A header cut short anywhere ends the upload with success; its partial header is not used.
-    const FileServices::Value bank = files_.ReadWord(record);
-    if (!bank.ok || !bank.complete) {
-      ok = bank.ok;
-      break;
-    }
-    const FileServices::Value start = files_.ReadWord(record);
-    if (!start.ok || !start.complete) {
-      ok = start.ok;
-      break;
-    }
-    const FileServices::Value length = files_.ReadWord(record);
-    if (!length.ok || !length.complete) {
-      ok = length.ok;
-      break;
-    }
-    // Every limit is checked before any data of the record is sent.
-    const uint32_t address = bank.value * memory.bank_size + start.value;
-    if (bank.value > memory.highest_bank || address > 0xFFFF || address + length.value > kMemoryTop) {
-      ok = false;
-      break;
-    }
-    uint32_t block_address = address;
-    uint32_t remaining = length.value;
-    bool end_of_data = false;
-    do {
-      const auto wanted = static_cast<uint16_t>(std::min<uint32_t>(remaining, kLargestTransferBlock));
-      const FileServices::Transferred block = files_.Read(record, buffer_.data(), wanted);
-      if (!block.ok) {
-        ok = false;
-        break;
-      }
-      // Data shorter than the record's length: what is there is sent, then the upload ends.
-      if (block.count == 0) {
-        end_of_data = true;
-        break;
-      }
-      if (!protocol_.WriteMemory(memory.space, static_cast<uint16_t>(block_address), buffer_.data(), block.count,
-                                 ExchangeKind::kTransfer)) {
-        ok = false;
-        break;
-      }
-      remaining -= block.count;
-      block_address += block.count;
-    } while (remaining != 0);
-    if (!ok || end_of_data) break;
-  }
+  const bool ok = SendRecords(record, memory);
   files_.Close(record);
   return ok;
 }

@@ -30,7 +30,9 @@ add_library(quiv_terminal
   text_attribute.cpp
   wall_clock.cpp
 )
-target_link_libraries(quiv_terminal PUBLIC quiv_platform quiv_board_line ${QUIV_CURSES_TARGET})
+# The simulated board stands behind a COM port only through the serial
+# endpoints; nothing that links the terminal reaches board/ through it.
+target_link_libraries(quiv_terminal PUBLIC quiv_platform ${QUIV_CURSES_TARGET} PRIVATE quiv_board_line)
 
 # Tries the terminal by hand; the end-to-end test drives it in tmux.
 add_executable(quiv-terminal-demo terminal_demo.cpp)

@@ -7,6 +7,8 @@
 #include <string_view>
 
 #include "console/screen.h"
+#include "debugger/debugger.h"
+#include "graphics/graphics_editor.h"
 #include "shell/board_status.h"
 
 namespace shell {
@@ -30,6 +32,8 @@ enum class OperatingMode : uint16_t {
 // nothing of the shell.
 struct ModeContext {
   console::Screen& screen;
+  debugger::Debugger& debugger;
+  graphics::GraphicsEditor& graphics;
 };
 
 using KeyHandler = void (*)(ModeContext& context, uint16_t key_code);
@@ -47,6 +51,13 @@ void NoEnterAction(ModeContext& context);
 // Blanks the work area, rows 2-20, and parks the cursor below the screen
 // (console::ClearWorkArea, which the subsystems' own enter handlers call first).
 void ClearWorkArea(ModeContext& context);
+// The debug command line, in the modes with debug commands.
+void DebugKeyHandler(ModeContext& context, uint16_t key_code);
+// A cleared work area with a new prompt, and the ready command to the board.
+void ReadyEnterHandler(ModeContext& context);
+// The graphics editor mode: the joypad legend and the set's directory, browsed with the keys.
+void GraphicsEnterHandler(ModeContext& context);
+void GraphicsKeyHandler(ModeContext& context, uint16_t key_code);
 
 extern const std::array<ModeEntry, 8> ModeTable;
 constexpr const ModeEntry& EntryOf(OperatingMode mode) { return ModeTable[static_cast<uint16_t>(mode)]; }

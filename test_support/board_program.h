@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/patient_read.h"
+#include "test_support/patient_read.h"
 
 namespace test_support {
 
