@@ -2,6 +2,8 @@
 // and drawn, the cursor, and the select, kill, push and pop keys.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "tests/graphics_scenario.h"
 
 namespace scenario {
@@ -139,6 +141,152 @@ TEST(GraphicsDirectory, ANextEntryThatFailsBeepsAndIsAskedAgain) {
   EXPECT_EQ(CellText(*run.sim, 0), EntryCell('B', "E1"));
   EXPECT_EQ(CellText(*run.sim, 1), EntryCell('C', "E2"));
   EXPECT_EQ(CellText(*run.sim, 2), std::string(16, ' '));
+}
+
+TEST(GraphicsDirectory, TheCursorStopsOrWrapsAtTheEdgesAndScrollsOnlyPastThem) {
+  struct Case {
+    const char* what;
+    std::vector<uint16_t> keys;
+    CursorAt cursor;
+    const char* cell_0;  // what the first cell then shows
+  };
+  const Case cases[] = {
+      {"right along the row", {keys::kRight, keys::kRight}, {10, 32}, "A-E0"},
+      {"right from the last column to the first", {keys::kRight, keys::kRight, keys::kRight, keys::kRight, keys::kRight},
+       {10, 0}, "A-E0"},
+      {"left from the first column stays", {keys::kLeft}, {10, 0}, "A-E0"},
+      {"up on the first row with the directory at its top", {keys::kUp}, {10, 0}, "A-E0"},
+      {"down to the last row, then one row scrolls", std::vector<uint16_t>(11, keys::kDown), {20, 0}, "S-E5"},
+      {"no further than the directory's end", std::vector<uint16_t>(15, keys::kDown), {20, 0}, "O-E15"},
+      {"keypad 8 with NumLock is no arrow", {0x4838}, {10, 0}, "A-E0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GraphicsRun run(Entries(66));  // 14 rows: the top row goes to 3 at most
+    run.Forget();
+    for (uint16_t key : c.keys) run.Press({key}, 20 * kMillisecond);
+    EXPECT_EQ(Cursor(run).row, c.cursor.row);
+    EXPECT_EQ(Cursor(run).column, c.cursor.column);
+    EXPECT_EQ(CellText(*run.sim, 0).substr(0, 5), std::string(c.cell_0).append(5 - std::strlen(c.cell_0), ' '));
+    EXPECT_TRUE(run.Commands().empty()) << "the cursor asks the editor nothing";
+  }
+}
+
+TEST(GraphicsDirectory, AnArrowAtTheEndOfItsWayRedrawsNothing) {
+  GraphicsRun run(Entries(60));
+  for (int i = 0; i < 11; ++i) run.Press({keys::kDown}, 20 * kMillisecond);  // the top row at its last, 1
+  // A redraw would write the cell's characters again; mark one to see.
+  const std::vector<uint8_t> before = run.sim->Cells();
+  run.Press({keys::kDown}, 100 * kMillisecond);
+  EXPECT_EQ(run.sim->Cells(), before);
+  EXPECT_EQ(CellText(*run.sim, 0), EntryCell('S', "E5"));
+}
+
+TEST(GraphicsDirectory, EnterSelectsTheEntryUnderTheCursorByName) {
+  GraphicsRun run(Entries(12));
+  run.Forget();
+  run.Press({keys::kDown, keys::kRight, keys::kRight, keys::kEnter});  // entry 7
+  ASSERT_EQ(run.Commands(), std::vector<EditorCommand>{EditorCommand::kSelect});
+  const MailboxBlock select = run.Requests(EditorCommand::kSelect).at(0);
+  EXPECT_EQ(NameOf(select), "E7      ") << "the name only, not the type";
+  EXPECT_EQ(run.PromptRow(), Padded(std::string(console::kFunctionKeyBarText))) << "nothing more is shown";
+  // '+' and '-', from either keyboard, carry what the select left in the request.
+  run.Forget();
+  run.Press({keys::kKeypadPlus, keys::ForCharacter('+'), keys::kKeypadMinus, keys::ForCharacter('-')}, 4 * kSecond);
+  using C = EditorCommand;
+  EXPECT_EQ(run.Commands(), (std::vector<C>{C::kPushChar, C::kPushChar, C::kPopChar, C::kPopChar}));
+  for (const MailboxBlock& push : run.Requests(C::kPushChar)) EXPECT_EQ(NameOf(push), "E7      ");
+}
+
+TEST(GraphicsDirectory, EnterAndKWithoutAnEntryUnderTheCursor) {
+  struct Case {
+    const char* what;
+    int entries;
+    std::vector<uint16_t> moves;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"an empty directory", 0, {}, "There are no entries to select.  Use L to load or D to define."},
+      {"past the last of 12 entries", 12, {keys::kDown, keys::kDown, keys::kRight, keys::kRight, keys::kRight},
+       "You have not highlighted an entry.  Use the cursor keys to pick one."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GraphicsRun run(Entries(c.entries));
+    for (uint16_t key : c.moves) run.Press({key}, 20 * kMillisecond);
+    const std::vector<uint8_t> before = run.sim->Cells();
+    const CursorAt cursor = Cursor(run);
+    run.Forget();
+    run.Press({keys::ForCharacter('k')}, 500 * kMillisecond);
+    EXPECT_EQ(run.sim->Cells(), before) << "K does nothing at all";
+    run.Press({keys::kEnter}, 500 * kMillisecond);
+    const std::string shown = std::string(c.message) + "  Press a key...";
+    EXPECT_EQ(run.PromptRow(), Padded(shown.substr(0, 80)));
+    // A message too long for the line runs on at the top of the screen, as any text does.
+    if (shown.size() > 80) {
+      EXPECT_EQ(run.sim->Row(0).substr(0, shown.size() - 80), shown.substr(80));
+    }
+    run.Press({keys::kEsc}, 500 * kMillisecond);
+    EXPECT_EQ(run.sim->Cells(), before);
+    EXPECT_EQ(Cursor(run).row, cursor.row);
+    EXPECT_EQ(Cursor(run).column, cursor.column);
+    EXPECT_TRUE(run.Commands().empty());
+    EXPECT_FALSE(run.sim->Finished()) << "the key that ends the message is used up";
+  }
+}
+
+TEST(GraphicsDirectory, KillAsksFirstAndOnlyYesInEitherCaseKills) {
+  struct Case {
+    uint16_t answer;
+    bool kills;
+  };
+  const Case cases[] = {{keys::ForCharacter('Y'), true}, {keys::ForCharacter('y'), true},
+                        {keys::ForCharacter('n'), false}, {keys::kEsc, false}, {keys::kEnter, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    GraphicsRun run(Entries(3));
+    const std::vector<uint8_t> before = run.sim->Cells();
+    run.Forget();
+    run.Press({keys::kRight, keys::ForCharacter('K')}, 500 * kMillisecond);
+    EXPECT_EQ(run.PromptRow(), Padded("Do you really want to kill (delete) this entry (Y/any)?"));
+    EXPECT_EQ(Cursor(run).row, 24);
+    EXPECT_EQ(Cursor(run).column, 55);
+    run.Press({c.answer}, 3 * kSecond);
+    if (c.kills) {
+      EXPECT_EQ(run.Commands(), std::vector<EditorCommand>{EditorCommand::kKill} + DirectoryFetch(2));
+      EXPECT_EQ(NameOf(run.Requests(EditorCommand::kKill).at(0)), "E1      ");
+      EXPECT_EQ(CellText(*run.sim, 1), EntryCell('C', "E2"));
+    } else {
+      EXPECT_TRUE(run.Commands().empty());
+      EXPECT_EQ(run.sim->Cells(), before);
+    }
+    EXPECT_FALSE(run.sim->Finished());
+  }
+}
+
+TEST(GraphicsDirectory, AFailedSelectKillPushOrPopSaysSoAndRestoresTheScreen) {
+  struct Case {
+    std::vector<uint16_t> keys;
+    EditorCommand command;
+  };
+  const Case cases[] = {
+      {{keys::kEnter}, EditorCommand::kSelect},
+      {{keys::ForCharacter('k'), keys::ForCharacter('y')}, EditorCommand::kKill},
+      {{keys::kKeypadPlus}, EditorCommand::kPushChar},
+      {{keys::ForCharacter('-')}, EditorCommand::kPopChar},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.command));
+    GraphicsRun run(Entries(2));
+    const std::vector<uint8_t> before = run.sim->Cells();
+    run.editor.unserved = 1;
+    run.Forget();
+    run.Press(c.keys, 2 * kSecond);
+    EXPECT_EQ(run.PromptRow(), WithPressAKey(kCantTalk));
+    EXPECT_EQ(run.Commands(), std::vector<EditorCommand>{c.command}) << "asked once, and no directory fetch";
+    run.Press({keys::ForCharacter(' ')}, 500 * kMillisecond);
+    EXPECT_EQ(run.sim->Cells(), before);
+  }
 }
 
 }  // namespace

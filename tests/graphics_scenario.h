@@ -55,7 +55,7 @@ class GraphicsRun {
     sim->RunFor(2 * kSecond + static_cast<Nanos>(editor.directory.size() + 1) * 100 * kMillisecond);
   }
 
-  void Press(std::initializer_list<uint16_t> key_codes, Nanos then = 2 * kSecond) {
+  void Press(const std::vector<uint16_t>& key_codes, Nanos then = 2 * kSecond) {
     for (uint16_t key : key_codes) sim->Press(key);
     sim->RunFor(then);
   }
