@@ -54,7 +54,7 @@ class PromptLine {
   NumberAnswer ReadNumber(const Prompt& prompt);
 
   // The answer to "File name? ". Once accepted it is opened in place as a file
-  // record: AsFileRecord(FileNameField).
+  // record: board_link::AsFileRecord(FileNameField).
   FileNameInput FileNameField;
 
  private:

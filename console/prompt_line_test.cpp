@@ -273,18 +273,12 @@ TEST_F(PromptLineTest, TheAcceptedFileNameIsAFileRecordFromItsLengthWordOn) {
   typist.Type({keys::kEnter});
   ASSERT_TRUE(prompt_line.ReadFileName().accepted);
 
-  FileNameInput& field = prompt_line.FileNameField;
-  const FileRecordView record = AsFileRecord(field);
-  EXPECT_EQ(record.handle, &field.current_length);
-  EXPECT_STREQ(record.path, "A:\\DIR\\GAME.PRG");
   // The bytes as a DOS program sees the record: the length word, then the path at once.
+  const FileNameInput& field = prompt_line.FileNameField;
   const auto* bytes = reinterpret_cast<const unsigned char*>(&field.current_length);
   EXPECT_EQ(bytes[0], 15);
   EXPECT_EQ(bytes[1], 0);
   EXPECT_EQ(std::memcmp(bytes + 2, "A:\\DIR\\GAME.PRG", 16), 0);
-  // Opening the file puts its handle where the length was.
-  *record.handle = 5;
-  EXPECT_EQ(field.current_length, 5);
   EXPECT_EQ(field.maximum_length, 63);
 }
 

@@ -207,8 +207,7 @@ DefineDialogs::Outcome DefineDialogs::Animation() {
     return Outcome::kCancelled;
   }
   if (!AskText({kAnimationListQuestion, list_file_field_})) return Outcome::kCancelled;
-  const console::FileRecordView file = console::AsFileRecord(list_file_field_);
-  if (!ReadAnimationList(files_, board_link::FileRecord{*file.handle, file.path}, list_)) {
+  if (!ReadAnimationList(files_, board_link::AsFileRecord(list_file_field_), list_)) {
     EndWith(kBadAnimationList);
     return Outcome::kFinished;
   }

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "console/input_field.h"
 #include "platform/dos.h"
 
 namespace board_link {
@@ -17,6 +18,16 @@ struct FileRecord {
   uint16_t& handle;
   const char* path;
 };
+
+// A typed name as the file record it forms: the field's current-length word is
+// the record's handle word and its buffer the NUL-terminated path. Opening the
+// file overwrites the length with the handle.
+template <uint16_t MaximumLength>
+FileRecord AsFileRecord(console::InputField<MaximumLength>& field) {
+  using Field = console::InputField<MaximumLength>;
+  static_assert(offsetof(Field, buffer) == offsetof(Field, current_length) + sizeof(uint16_t));
+  return FileRecord{field.current_length, field.buffer.data()};
+}
 
 // A file of fixed name, such as a utility image: handle word and path together.
 template <std::size_t N>

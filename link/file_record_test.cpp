@@ -122,5 +122,20 @@ TEST_F(FileServicesTest, FileSizeLeavesTheHandleAsItWas) {
   EXPECT_EQ(next, platform::DosFiles::kFirstFileHandle) << "the size's own handle was closed";
 }
 
+TEST_F(FileServicesTest, ATypedNameOpensInPlaceItsLengthWordBecomingTheHandle) {
+  console::FileNameInput field;
+  const char typed[] = "DATA.BIN";
+  std::copy(std::begin(typed), std::end(typed), field.buffer.begin());
+  field.current_length = sizeof typed - 1;
+
+  const FileRecord record = AsFileRecord(field);
+  ASSERT_TRUE(files.Open(record));
+  EXPECT_EQ(field.current_length, platform::DosFiles::kFirstFileHandle);
+  EXPECT_EQ(files.ReadWord(record).value, 0x1234);
+  EXPECT_TRUE(files.Close(record));
+  EXPECT_EQ(field.current_length, kNotOpen);
+  EXPECT_EQ(field.maximum_length, console::kFileNameLength) << "the field's own word is untouched";
+}
+
 }  // namespace
 }  // namespace board_link

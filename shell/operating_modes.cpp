@@ -51,6 +51,10 @@ void NoEnterAction(ModeContext&) {}
 
 void ClearWorkArea(ModeContext& context) { console::ClearWorkArea(context.screen); }
 
+void DebugKeyHandler(ModeContext& context, uint16_t key_code) { context.debugger.DebugKeyHandler(key_code); }
+
+void ReadyEnterHandler(ModeContext& context) { context.debugger.ReadyEnterHandler(); }
+
 void GraphicsEnterHandler(ModeContext& context) { context.graphics.GraphicsEnterHandler(); }
 
 void GraphicsKeyHandler(ModeContext& context, uint16_t key_code) { context.graphics.GraphicsKeyHandler(key_code); }
@@ -59,9 +63,9 @@ const std::array<ModeEntry, 8> ModeTable = {{
     {kSoundToolStatus, kSoundToolHelp, IgnoreKey, ClearWorkArea},
     {kGraphicsEditorStatus, kGraphicsHelp, GraphicsKeyHandler, GraphicsEnterHandler},
     {kRunningStatus, kNoCommandsHelp, IgnoreKey, ClearWorkArea},
-    {kRunningStatus, kDebugHelp, IgnoreKey, NoEnterAction},
-    {kHaltedStatus, kDebugHelp, IgnoreKey, NoEnterAction},
-    {kReadyStatus, kDebugHelp, IgnoreKey, ClearWorkArea},
+    {kRunningStatus, kDebugHelp, DebugKeyHandler, NoEnterAction},
+    {kHaltedStatus, kDebugHelp, DebugKeyHandler, NoEnterAction},
+    {kReadyStatus, kDebugHelp, DebugKeyHandler, ReadyEnterHandler},
     {kNeedDebugCodeStatus, kNoCommandsHelp, IgnoreKey, ClearWorkArea},
     {kNotCommunicatingStatus, kInactiveHelp, IgnoreKey, ClearWorkArea},
 }};

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "console/screen.h"
+#include "debugger/debugger.h"
 #include "graphics/graphics_editor.h"
 #include "shell/board_status.h"
 
@@ -31,6 +32,7 @@ enum class OperatingMode : uint16_t {
 // nothing of the shell.
 struct ModeContext {
   console::Screen& screen;
+  debugger::Debugger& debugger;
   graphics::GraphicsEditor& graphics;
 };
 
@@ -49,6 +51,10 @@ void NoEnterAction(ModeContext& context);
 // Blanks the work area, rows 2-20, and parks the cursor below the screen
 // (console::ClearWorkArea, which the subsystems' own enter handlers call first).
 void ClearWorkArea(ModeContext& context);
+// The debug command line, in the modes with debug commands.
+void DebugKeyHandler(ModeContext& context, uint16_t key_code);
+// A cleared work area with a new prompt, and the ready command to the board.
+void ReadyEnterHandler(ModeContext& context);
 // The graphics editor mode: the joypad legend and the set's directory, browsed with the keys.
 void GraphicsEnterHandler(ModeContext& context);
 void GraphicsKeyHandler(ModeContext& context, uint16_t key_code);

@@ -54,8 +54,9 @@ Quiv::Quiv(platform::Pc& pc)
       files_(pc.dos),
       images_(files_, protocol_),
       prompt_(screen_, keyboard_, beeper_),
+      debugger_(screen_, protocol_, ticks_),
       graphics_({screen_, prompt_, keyboard_, beeper_, ticks_, serial_, protocol_, files_, images_}),
-      modes_{screen_, graphics_},
+      modes_{screen_, debugger_, graphics_},
       status_(protocol_, modes_),
       function_keys_(screen_, prompt_, protocol_, images_, status_) {}
 

@@ -7,6 +7,7 @@
 #include "console/prompt_line.h"
 #include "console/screen.h"
 #include "console/tick_timer.h"
+#include "debugger/debugger.h"
 #include "graphics/graphics_editor.h"
 #include "link/board_protocol.h"
 #include "link/file_record.h"
@@ -45,6 +46,7 @@ class Quiv {
   board_link::FileServices files_;
   board_link::MemoryImageFile images_;
   console::PromptLine prompt_;
+  debugger::Debugger debugger_;
   graphics::GraphicsEditor graphics_;
   ModeContext modes_;
   StatusRefresh status_;

@@ -22,7 +22,7 @@ TEST(StatusLine, EachStatusByteSelectsItsMode) {
     const char* text;
     const char* help0;
     const char* help1;
-    bool clears_work_area;
+    bool clears_work_area;  // and parks the cursor; Ready shows the debug prompt instead
   };
   const Case cases[] = {
       {0x80, "In sound tool.                     ", kSound0, kSound1, true},
@@ -37,8 +37,8 @@ TEST(StatusLine, EachStatusByteSelectsItsMode) {
       {0x34, "Running a program, in execution.   ", kDebugHelp0, kDebugHelp1, false},
       {0x10, "Halted during program execution.   ", kDebugHelp0, kDebugHelp1, false},
       {0x14, "Halted during program execution.   ", kDebugHelp0, kDebugHelp1, false},
-      {0x04, "Ready to load a program or utility.", kDebugHelp0, kDebugHelp1, true},
-      {0x05, "Ready to load a program or utility.", kDebugHelp0, kDebugHelp1, true},
+      {0x04, "Ready to load a program or utility.", kDebugHelp0, kDebugHelp1, false},
+      {0x05, "Ready to load a program or utility.", kDebugHelp0, kDebugHelp1, false},
       {0x00, "Need to load debug code with F1.   ", kNoCommands, kBlank.c_str(), true},
       {0x01, "Need to load debug code with F1.   ", kNoCommands, kBlank.c_str(), true},
       {0x0B, "Need to load debug code with F1.   ", kNoCommands, kBlank.c_str(), true},
