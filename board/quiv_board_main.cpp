@@ -44,11 +44,12 @@ constexpr const char kUsage[] =
     "  --status=HEX   the status byte at power-on (default 00)\n"
     "  --silent       a board without power: it takes nothing and answers nothing\n"
     "  --help         this text\n"
-    "While the status byte has bit 6 (0x40) set and bit 7 clear, the console runs the\n"
-    "graphics editor: it serves the editor mailbox at video memory 0x1FF0 within one\n"
-    "video frame, and keeps its graphics set where the set files have it: the name,\n"
-    "the directory and the structures in program memory 0x0000-0x4FFF, the character\n"
-    "sets in video memory 0x0000-0x1FFF. A memory that holds no set gets an empty one.\n";
+    "After a reset with the status's bit 6 (0x40) set and bit 7 clear (as after F3),\n"
+    "the console runs the graphics editor: it serves the editor mailbox at video\n"
+    "memory 0x1FF0 a moment after each request, and keeps its graphics set where the\n"
+    "set files have it: the name, the directory and the structures in program memory\n"
+    "0x0000-0x4FFF, the character sets in video memory 0x0000-0x1FFF. A memory that\n"
+    "holds no set then gets an empty one.\n";
 
 // While nobody holds the line's far end, look for a new one this often.
 constexpr Nanos kReconnectPoll = 100 * kMillisecond;
