@@ -102,7 +102,11 @@ void Console::Reset(Nanos now) {
   service_at_ = kNever;
   cpu_.set_trap_break(occupant_ == Occupant::kMonitor);
   cpu_.Reset();
-  Log({.kind = ConsoleEventKind::kReset, .occupant = occupant_, .at = now});
+  Log({.kind = ConsoleEventKind::kReset,
+       .occupant = occupant_,
+       .address = cpu_.registers().pc,
+       .status = status_,
+       .at = now});
   if (occupant_ == Occupant::kProgram) {
     running_ = true;
     Log({.kind = ConsoleEventKind::kProgramRunning, .address = cpu_.registers().pc, .at = now});

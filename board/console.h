@@ -88,7 +88,7 @@ constexpr Occupant OccupantAfterReset(uint8_t status) {
 
 // What the console did, for whoever watches it (quiv-board prints them).
 enum class ConsoleEventKind : uint8_t {
-  kReset,               // occupant: what took the console
+  kReset,               // occupant: what took the console; address: the reset vector's
   kProgramRunning,      // address: where it runs from
   kStoppedAtBreak,      // address: the BRK's own
   kUndocumentedOpcode,  // address and opcode; the processor stopped in front of it
@@ -99,6 +99,7 @@ struct ConsoleEvent {
   Occupant occupant = Occupant::kNothing;
   uint16_t address = 0;
   uint8_t opcode = 0;
+  uint8_t status = 0;  // the status byte the reset found
   Nanos at = 0;
 };
 

@@ -3,6 +3,7 @@
 // requests they sent, read back from the bytes on the cable.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -114,6 +115,53 @@ inline std::string Shape(const std::vector<LinkStep>& steps) {
   return shape;
 }
 
+inline std::string Hex(unsigned value, int digits) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string text;
+  for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) text += kDigits[(value >> shift) & 0xF];
+  return text;
+}
+
+// A step in words: the request a block carries ("read registers", "step",
+// "go to 8000", "read 16 at 8000", "write 8031 = AA", "write registers 12 00
+// 00 FD 04 80 36", ...), "fetch" for a read back, "resync" for the zeros.
+inline std::string Describe(const LinkStep& step) {
+  switch (step.kind) {
+    case LinkStep::Kind::kReadBlock: return "fetch";
+    case LinkStep::Kind::kResync: return "resync of " + std::to_string(step.zeros);
+    case LinkStep::Kind::kReady: return "ready";
+    case LinkStep::Kind::kOther: return "byte " + Hex(step.other, 2);
+    case LinkStep::Kind::kWriteBlock: break;
+  }
+  if (step.block[0x10] != 0x55 || step.block[0x11] != 0xAA) return "a block without its pending marker";
+  const std::string address = Hex(step.address(), 4);
+  const std::string data0 = Hex(step.block[0], 2);
+  switch (step.code()) {
+    case 0:
+      if (step.go_mode() == 0x00) return "go";
+      if (step.go_mode() == 0x01) return "step";
+      if (step.go_mode() == 0xFF) return "go to " + Hex(step.go_address(), 4);
+      return "go mode " + Hex(step.go_mode(), 2);
+    case 1: return "read " + std::to_string(step.count()) + " at " + address;
+    case 2: return "write " + address + " = " + data0 + (step.count() == 1 ? "" : " count " + Hex(step.count(), 2));
+    case 5: return "read registers";
+    case 6: {
+      std::string text = "write registers";
+      for (int i = 0; i < 7; ++i) text += " " + Hex(step.block[i], 2);
+      return text;
+    }
+    case 7: return "read video " + address + (step.count() == 1 ? "" : " count " + Hex(step.count(), 2));
+    case 8: return "write video " + address + " = " + data0 + (step.count() == 1 ? "" : " count " + Hex(step.count(), 2));
+  }
+  return "code " + Hex(step.code(), 2);
+}
+
+inline std::vector<std::string> Describe(const std::vector<LinkStep>& steps) {
+  std::vector<std::string> texts;
+  for (const LinkStep& step : steps) texts.push_back(Describe(step));
+  return texts;
+}
+
 // quiv with the debug commands available (the board's status says Ready), the
 // transcript and the cable's traffic cleared.
 struct DebugRun : QuivRun {
@@ -128,6 +176,20 @@ struct DebugRun : QuivRun {
     Press({platform::keys::kEnter}, then);
   }
   std::vector<LinkStep> Steps() { return LinkSteps(SentToBoard(sim)); }
+
+  // Puts a program into the console's bank of program memory (the processor's
+  // 0x8000 is program memory 0x0000) with its reset vector, and presses reset
+  // with the debug code's bit in the status: the monitor takes the console and
+  // holds the program at its first instruction.
+  void LoadAndReset(uint16_t start, const std::vector<uint8_t>& program) {
+    board::Board& board = sim.board();
+    std::copy(program.begin(), program.end(), board.program_memory().begin() + (start - 0x8000));
+    board.program_memory()[0x7FFC] = static_cast<uint8_t>(start);
+    board.program_memory()[0x7FFD] = static_cast<uint8_t>(start >> 8);
+    board.set_status(0x04);
+    board.PressReset(sim.Now());
+    sim.RunFor(kSecond);
+  }
   void ClearTraffic() { sim.line(0).ClearTraffic(); }
 };
 
