@@ -68,6 +68,7 @@ uint16_t Bios::ReadKey() {
   uint16_t key = keys_[key_head_];
   key_head_ = (key_head_ + 1) % kKeyBufferSize;
   --key_count_;
+  if (keyboard_ != nullptr) keyboard_->KeyTaken();
   return key;
 }
 

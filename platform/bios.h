@@ -28,6 +28,16 @@ class Display {
   ~Display() = default;
 };
 
+// The keyboard behind the BIOS buffer: told each time the program has taken a
+// key out, so that keys waiting on its side can move in.
+class KeyboardListener {
+ public:
+  virtual void KeyTaken() = 0;
+
+ protected:
+  ~KeyboardListener() = default;
+};
+
 class Bios {
  public:
   static constexpr uint16_t kDataSegment = 0x0040;
@@ -47,6 +57,7 @@ class Bios {
   Bios(Machine& machine, uint8_t video_mode);
 
   void SetDisplay(Display* display) { display_ = display; }
+  void SetKeyboard(KeyboardListener* keyboard) { keyboard_ = keyboard; }
 
   // INT 10h function 00h: set mode; clears the screen and homes the cursor.
   void SetVideoMode(uint8_t mode);
@@ -77,6 +88,7 @@ class Bios {
 
   Machine& machine_;
   Display* display_ = nullptr;
+  KeyboardListener* keyboard_ = nullptr;
   bool mode_set_ = false;
   std::array<uint16_t, kKeyBufferSize> keys_{};
   int key_head_ = 0;

@@ -28,6 +28,39 @@ struct SignalWatch {
   Terminal& terminal;
 };
 
+// Every signal from outside whose default action ends the process (kill, the
+// terminal, a timer, a limit): caught, so that the program ends as by SIGTERM
+// with the terminal and the serial devices put back, and exit code 128 + its
+// number. SIGWINCH rides along for the resize. SIGQUIT, which is asked for a
+// core dump, and the signals of a fault go through the fatal-signal rescue
+// instead; SIGPIPE is ignored, so a vanished peer ends nothing.
+struct SignalList {
+  std::array<int, SignalPipe::kMaxSignals> numbers{};
+  std::size_t count = 0;
+  void Add(int number) {
+    if (count < numbers.size()) numbers[count++] = number;
+  }
+  std::span<const int> All() const { return {numbers.data(), count}; }
+};
+
+SignalList CaughtSignals() {
+  SignalList list;
+  for (int number : {SIGTERM, SIGHUP, SIGINT, SIGWINCH, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
+                     SIGIO, SIGXCPU, SIGXFSZ}) {
+    list.Add(number);
+  }
+#ifdef SIGPWR
+  list.Add(SIGPWR);
+#endif
+#ifdef SIGSTKFLT
+  list.Add(SIGSTKFLT);
+#endif
+#ifdef SIGRTMIN
+  for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) list.Add(number);
+#endif
+  return list;
+}
+
 // Runs in the program's flow, from the wall clock's wait: a resize redraws,
 // any other caught signal ends the program, which unwinds to RunProgram.
 void OnSignal(void* context, short) {
@@ -65,8 +98,7 @@ std::string SharedDataDirectory() {
 // The PC, wired to the terminal and to what stands behind its COM ports, runs
 // the program to its end.
 int RunPc(const Options& options, ProgramEntry entry, WallClock& clock,
-          const SerialEndpointsResult& endpoints) {
-  SignalPipe signals({SIGTERM, SIGHUP, SIGINT, SIGWINCH});
+          const SerialEndpointsResult& endpoints, SignalPipe& signals) {
   PcSettings settings;
   settings.monochrome = options.monochrome;
   settings.command_tail = options.CommandTail();
@@ -96,6 +128,7 @@ int RunPc(const Options& options, ProgramEntry entry, WallClock& clock,
     std::fputs("quiv: stopped by an internal error\n", stderr);
   }
   terminal.Close();
+  if (terminal.interrupted()) std::fputs("quiv: ended by Ctrl-C three times within a second\n", stderr);
   return exit_code;
 }
 
@@ -110,6 +143,9 @@ int RunOnTerminal(int argc, char** argv, ProgramEntry entry) {
   const Options& options = parsed.options;
   if (options.help) return PrintAndExit(UsageText());
   if (options.version) return PrintAndExit("quiv " QUIV_VERSION "\n");
+  signal(SIGPIPE, SIG_IGN);
+  // From here on a signal ends the program in order, the devices put back.
+  SignalPipe signals(CaughtSignals().All());
   // A port that cannot be had is said while the terminal is still the shell's.
   WallClock clock;
   auto endpoints = std::make_unique<SerialEndpoints>();
@@ -128,7 +164,7 @@ int RunOnTerminal(int argc, char** argv, ProgramEntry entry) {
     std::fprintf(stderr, "quiv: %.*s\n", static_cast<int>(unusable.size()), unusable.data());
     return kExitUsage;
   }
-  const int exit_code = RunPc(options, entry, clock, opened);
+  const int exit_code = RunPc(options, entry, clock, opened, signals);
   endpoints->Close();
   return exit_code;
 }

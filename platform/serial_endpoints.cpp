@@ -95,8 +95,14 @@ SerialEndpointsResult OpenSerialEndpoints(
         result.lines[port] = &endpoints.boards[port].emplace();
         break;
       case EndpointKind::kDevice: {
+        // One device behind two ports, whatever the paths that name it.
+        const DeviceIdentity identity = IdentifyDevice(choice.path);
         for (int earlier = 0; earlier < port; ++earlier) {
-          if (choices[earlier].kind == EndpointKind::kDevice && choices[earlier].path == choice.path) {
+          if (choices[earlier].kind != EndpointKind::kDevice) continue;
+          const DeviceIdentity earlier_identity = IdentifyDevice(choices[earlier].path);
+          const bool same = identity.known && earlier_identity.known ? identity == earlier_identity
+                                                                     : choices[earlier].path == choice.path;
+          if (same) {
             char reason[32];
             std::snprintf(reason, sizeof reason, "already behind --com%d", earlier + 1);
             return Failure(endpoints, port, values[port], reason);

@@ -67,6 +67,7 @@ Simulation::Simulation(ProgramEntry entry, SimulationSettings settings)
     if (settings.cables[port] == Cable::kCustom) pc_settings.serial_lines[port] = settings.custom_lines[port];
   }
   pc_ = std::make_unique<Pc>(clock_, pc_settings);
+  type_ahead_ = std::make_unique<TypeAhead>(pc_->bios);
   pc_->dos.SetConsole(recorder_.get());
   pc_->pit.SetListener(recorder_.get());
   thread_ = std::thread([this, entry] { ProgramThread(entry); });
@@ -80,6 +81,7 @@ Simulation::~Simulation() {
     turn_changed_.notify_all();
   }
   thread_.join();
+  type_ahead_.reset();
   pc_.reset();
   std::error_code ignored;
   std::filesystem::remove_all(directory_, ignored);
@@ -148,6 +150,10 @@ bool Simulation::Press(uint16_t key_code) { return pc_->bios.PushKey(key_code); 
 
 void Simulation::Type(std::string_view text) {
   for (char c : text) Press(keys::ForCharacter(c));
+}
+
+void Simulation::Paste(std::string_view text) {
+  for (char c : text) type_ahead_->Push(c == '\r' ? keys::kEnter : keys::ForCharacter(c));
 }
 
 std::string Simulation::Row(int row) const {

@@ -60,4 +60,7 @@ if(QUIV_TESTS AND QUIV_TMUX)
                      $<TARGET_FILE:quiv-terminal-demo> ${CMAKE_CURRENT_SOURCE_DIR}/e2e/${scenario}.e2e)
     set_tests_properties(quiv_terminal_e2e_${scenario} PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77)
   endforeach()
+  add_test(NAME quiv_terminal_e2e_signals
+           COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/e2e/signals_e2e.sh $<TARGET_FILE:quiv-terminal-demo>)
+  set_tests_properties(quiv_terminal_e2e_signals PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77)
 endif()

@@ -14,6 +14,7 @@
 #include <cwchar>
 
 #include "platform/cp437.h"
+#include "platform/key_codes.h"
 #include "platform/key_decoder.h"
 #include "platform/key_stream.h"
 #include "platform/screen_text.h"
@@ -98,7 +99,7 @@ attr_t CursesAttributes(const CellLook& look) {
 }  // namespace
 
 Terminal::Terminal(Bios& bios, WallClock& clock, bool quiet)
-    : bios_(bios), clock_(clock), quiet_(quiet) {
+    : bios_(bios), clock_(clock), quiet_(quiet), type_ahead_(bios) {
   clock_.AddBeforeSleep(&Terminal::OnBeforeSleep, this);
 }
 
@@ -168,16 +169,21 @@ void Terminal::ReadKeys() {
       CheckSize();
       continue;
     }
-    KeyStream::Keys keys;
+    KeyStream::Keys decoded;
     if (kind == ERR) {
-      keys = key_stream_.EndOfInput();
+      decoded = key_stream_.EndOfInput();
     } else if (kind == KEY_CODE_YES) {
-      keys = key_stream_.KeyCode(static_cast<int>(input));
+      decoded = key_stream_.KeyCode(static_cast<int>(input));
     } else {
-      keys = key_stream_.Character(static_cast<char32_t>(input));
+      decoded = key_stream_.Character(static_cast<char32_t>(input));
     }
-    // A full keyboard buffer loses the key, as on the PC.
-    for (int i = 0; i < keys.count; ++i) bios_.PushKey(keys.codes[i]);
+    for (int i = 0; i < decoded.count; ++i) {
+      if (decoded.codes[i] == keys::kCtrlBreak && emergency_exit_.Pressed(clock_.Now())) {
+        interrupted_ = true;
+        throw ProgramTerminated{EmergencyExit::kExitCode};
+      }
+      type_ahead_.Push(decoded.codes[i]);
+    }
     if (kind == ERR) return;
   }
 }
@@ -203,6 +209,8 @@ void Terminal::CheckSize() {
   int columns = 0;
   getmaxyx(stdscr, rows, columns);
   size_fits_ = rows >= kRows && columns >= kColumns;
+  // Keys typed at a screen nobody can see wait for it.
+  type_ahead_.Hold(!size_fits_);
   drawn_valid_ = false;
   werase(stdscr);
   if (size_fits_) {
@@ -216,8 +224,8 @@ void Terminal::DrawNotice() {
   int rows = 0;
   int columns = 0;
   getmaxyx(stdscr, rows, columns);
-  char notice[80];
-  std::snprintf(notice, sizeof notice, "quiv needs an 80x25 terminal; this one is %dx%d.", columns,
+  char notice[96];
+  std::snprintf(notice, sizeof notice, "quiv needs an 80x25 terminal; this one is %dx%d. Your keys wait for it.", columns,
                 rows);
   curs_set(0);
   mvwaddnstr(stdscr, 0, 0, notice, columns);

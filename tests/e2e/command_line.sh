@@ -40,6 +40,10 @@ check "not a terminal" 2 "needs a terminal" -- sh -c '"$0" </dev/null' "$quiv"
 if command -v script > /dev/null; then
   check "a terminal that cannot place the cursor" 2 "cannot use this terminal (TERM=dumb)" \
     -- env TERM=dumb script -qec "$quiv" /dev/null
+  check "/dev/tty is quiv's own terminal" 2 "quiv: --com1=/dev/tty: is quiv's own terminal" \
+    -- script -qec "$quiv --com1=/dev/tty" /dev/null
+  check "so is the terminal's own path" 2 "is quiv's own terminal" \
+    -- script -qec "$quiv 2 --com2=\$(tty)" /dev/null
   check "an unknown terminal type" 2 "cannot use this terminal (TERM=no-such-terminal)" \
     -- env TERM=no-such-terminal script -qec "$quiv" /dev/null
 fi
