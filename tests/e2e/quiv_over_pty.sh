@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# quiv against quiv-board over a real pseudo-terminal, driven in tmux.
+# quiv against quiv-board over a real pseudo-terminal, driven in tmux, in a
+# fresh current directory of its own (E2E_DIR), removed afterwards.
 # Usage: quiv_over_pty.sh QUIV QUIV_BOARD SCENARIO
 set -euo pipefail
 quiv=$1
@@ -8,9 +9,11 @@ scenario=$3
 here=$(cd "$(dirname "$0")" && pwd)
 
 out=$(mktemp)
+E2E_DIR=$(mktemp -d)
+export E2E_DIR
 "$quiv_board" > "$out" &
 board=$!
-trap 'kill "$board" 2>/dev/null; wait "$board" 2>/dev/null; rm -f "$out"' EXIT
+trap 'kill "$board" 2>/dev/null; wait "$board" 2>/dev/null; rm -rf "$out" "$E2E_DIR"' EXIT
 for _ in $(seq 100); do
   grep -q "serving on" "$out" && break
   sleep 0.05
@@ -27,6 +30,7 @@ if bash "$here/check_line_settings.sh" "$E2E_PTY" > /dev/null; then
 fi
 export E2E_PTY E2E_CHECK_LINE="$here/check_line_settings.sh"
 ulimit -c 0
+cd "$E2E_DIR"
 bash "$here/../../platform/e2e/terminal_e2e.sh" "$quiv" "$scenario"
 # However quiv ended, the device has its settings as found.
 after=$(stty -F "$E2E_PTY" -g)
