@@ -64,10 +64,11 @@ constexpr const char kUsage[] =
     "its reset vector at bank 0, start 7FFC.\n"
     "\n"
     "After a reset with bit 6 (0x40) set and bit 7 clear, the console runs the\n"
-    "graphics editor: it serves the editor mailbox at video memory 0x1FF0 within one\n"
-    "video frame, and keeps its graphics set where the set files have it: the name,\n"
-    "the directory and the structures in program memory 0x0000-0x4FFF, the character\n"
-    "sets in video memory 0x0000-0x1FFF. A memory that holds no set gets an empty one.\n";
+    "graphics editor: it serves the editor mailbox at video memory 0x1FF0 a moment\n"
+    "after each request, and keeps its graphics set where the set files have it: the\n"
+    "name, the directory and the structures in program memory 0x0000-0x4FFF, the\n"
+    "character sets in video memory 0x0000-0x1FFF. A memory that holds no set then\n"
+    "gets an empty one.\n";
 
 // While nobody holds the line's far end, look for a new one this often.
 constexpr Nanos kReconnectPoll = 100 * kMillisecond;

@@ -248,6 +248,11 @@ TEST(BoardProtocolReplies, RefusalsTimeOutsAndBadChecksumsRepeatOnlyWhereTheKind
   const std::vector<uint8_t> write_frame = WriteFrame('4', kWriteAddress, kWriteData);
   const std::vector<uint8_t> read_frame = MemoryHeader('1', kReadAddress, kReadLength);
   const Nanos too_late = 4 * kTick;  // past every reply time-out
+  // A first reply too late uses up the repeat, and the repeat is refused.
+  const FaultSetup late_then_refused = [&](board::Faults& f) {
+    f.ReplyLate(too_late, ReplyKind::kWrite);
+    f.RefuseWrites(2);
+  };
   const Case cases[] = {
       {"ready: ACK", ready, kReadyFrame, nullptr, true, false},
       {"ready: NAK is not repeated", ready, kReadyFrame,
@@ -265,11 +270,7 @@ TEST(BoardProtocolReplies, RefusalsTimeOutsAndBadChecksumsRepeatOnlyWhereTheKind
       {"transfer write: late once", transfer_write, write_frame,
        [&](board::Faults& f) { f.ReplyLate(too_late, ReplyKind::kWrite); }, true, true},
       {"transfer write: late, then refused, the repeat used up", transfer_write, write_frame,
-       [&](board::Faults& f) {
-         f.ReplyLate(too_late, ReplyKind::kWrite);
-         f.RefuseWrites(2);
-       },
-       false, true},
+       late_then_refused, false, true},
 
       {"mailbox write: ACK", mailbox_write, write_frame, nullptr, true, false},
       {"mailbox write: refused fails at once", mailbox_write, write_frame,
@@ -278,11 +279,7 @@ TEST(BoardProtocolReplies, RefusalsTimeOutsAndBadChecksumsRepeatOnlyWhereTheKind
       {"mailbox write: late once", mailbox_write, write_frame,
        [](board::Faults& f) { f.ReplyLate(3 * kTick, ReplyKind::kWrite); }, true, true},
       {"mailbox write: late, then refused", mailbox_write, write_frame,
-       [&](board::Faults& f) {
-         f.ReplyLate(too_late, ReplyKind::kWrite);
-         f.RefuseWrites(2);
-       },
-       false, true},
+       late_then_refused, false, true},
 
       {"transfer read: whole", transfer_read, read_frame, nullptr, true, false},
       {"transfer read: a wrong checksum once", transfer_read, read_frame,

@@ -74,9 +74,10 @@ class Bios {
   bool mode_set() const { return mode_set_; }
 
   // INT 16h function 00h: the next key code, waiting for one.
-  uint16_t ReadKey();
-  // INT 16h function 01h: the waiting key code, left in the buffer.
-  std::optional<uint16_t> PeekKey();
+  uint16_t ReadKey(CallSite where = CallSite::current());
+  // INT 16h function 01h: the waiting key code, left in the buffer. A loop
+  // that polls it without waiting is reported at `where`, the caller's place.
+  std::optional<uint16_t> PeekKey(CallSite where = CallSite::current());
   // A key from the keyboard; false when the buffer is full (the key is lost).
   bool PushKey(uint16_t key_code);
   int KeysWaiting() const { return key_count_; }

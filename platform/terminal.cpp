@@ -33,8 +33,8 @@ constexpr short kCursesColours[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  C
 
 // Pair number background * 8 + foreground; pair 0, black on black, is the
 // terminal's own colours, which a hidden blank on black looks like anyway.
-constexpr short PairFor(uint8_t foreground, uint8_t background) {
-  return static_cast<short>(background * 8 + foreground);
+constexpr short PairFor(CgaColour foreground, CgaColour background) {
+  return static_cast<short>(static_cast<int>(background) * 8 + static_cast<int>(foreground));
 }
 
 // ncursesw draws the glyphs in the locale's encoding: it has to be UTF-8.

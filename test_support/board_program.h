@@ -60,6 +60,8 @@ class BoardProgram {
     return line.starts_with(prefix) ? line.substr(prefix.size()) : std::string{};
   }
 
+  void Signal(int signal_number) { kill(pid_, signal_number); }
+
   // Stops it as a user would; returns its exit status.
   int Stop(int signal_number) {
     kill(pid_, signal_number);

@@ -8,18 +8,11 @@ quiv_board=$2
 scenario=$3
 here=$(cd "$(dirname "$0")" && pwd)
 
-out=$(mktemp)
+source "$here/quiv_board.sh"
+start_quiv_board "$quiv_board"
 E2E_DIR=$(mktemp -d)
 export E2E_DIR
-"$quiv_board" > "$out" &
-board=$!
-trap 'kill "$board" 2>/dev/null; wait "$board" 2>/dev/null; rm -rf "$out" "$E2E_DIR"' EXIT
-for _ in $(seq 100); do
-  grep -q "serving on" "$out" && break
-  sleep 0.05
-done
-E2E_PTY=$(sed -n 's/^quiv-board: serving on //p' "$out")
-[ -n "$E2E_PTY" ] || { echo "quiv-board did not say where it serves"; exit 1; }
+trap 'stop_quiv_board; rm -rf "$E2E_DIR"' EXIT
 # The board's end sets the shared terminal settings for itself: put them back
 # to a terminal's usual ones, so that what the check sees is quiv's doing.
 stty -F "$E2E_PTY" sane 38400 -cstopb
@@ -28,7 +21,7 @@ if bash "$here/check_line_settings.sh" "$E2E_PTY" > /dev/null; then
   echo "the line looks set before quiv ran: the check proves nothing"
   exit 1
 fi
-export E2E_PTY E2E_CHECK_LINE="$here/check_line_settings.sh"
+export E2E_CHECK_LINE="$here/check_line_settings.sh"
 ulimit -c 0
 cd "$E2E_DIR"
 bash "$here/../../platform/e2e/terminal_e2e.sh" "$quiv" "$scenario"
