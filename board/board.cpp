@@ -2,14 +2,16 @@
 
 namespace board {
 
-Board::Board() = default;
+Board::Board() { console_.Attach(Occupant::kGraphicsEditor, &editor_); }
 
 void Board::Receive(uint8_t byte, Nanos now) {
   if (faults_.silent) {
     PowerLost();
     ++counters_.bytes_unheard;
+    console_.CatchUp(now);
     return;
   }
+  console_.CatchUp(now);
   ++counters_.bytes_received;
   CountZeroRun(byte);
   switch (expect_) {
@@ -113,21 +115,25 @@ void Board::EndHeader(uint8_t byte, Nanos now) {
   }
   ++counters_.frames_taken;
   ++counters_.frames[static_cast<size_t>(frame_.command)];
+  const Command previous = previous_command_;
+  previous_command_ = frame_.command;
   switch (frame_.command) {
     case Command::kStatusPoll:
       Reply(status_, ReplyKind::kStatusPoll, now);
       break;
     case Command::kSetStatus:
       status_ = frame_.value;
+      if (previous != Command::kPagingOn && previous != Command::kPagingOff) {
+        console_.PressReset(now + Console::kResetDelay);
+      }
       break;
     case Command::kReady:
       Reply(kAck, ReplyKind::kReady, now);
       break;
     case Command::kPagingOn:
-      paging_ = true;
-      break;
     case Command::kPagingOff:
-      paging_ = false;
+      paging_ = frame_.command == Command::kPagingOn;
+      console_.SetPaging(paging_);
       break;
     case Command::kReadProgram:
     case Command::kReadVideo:
@@ -144,6 +150,7 @@ void Board::EndWrite(uint8_t checksum, Nanos now) {
   expect_ = Expect::kCommand;
   ++counters_.frames_taken;
   ++counters_.frames[static_cast<size_t>(frame_.command)];
+  previous_command_ = frame_.command;
   const bool refused = faults_.TakeRefusal();
   if (checksum != frame_.checksum) {
     ++counters_.writes_refused_checksum;
@@ -160,6 +167,7 @@ void Board::EndWrite(uint8_t checksum, Nanos now) {
     target[(frame_.address + i) % kMemorySize] = incoming_[i];
   }
   ++counters_.writes_stored;
+  console_.PcWrote(InfoOf(frame_.command).space, frame_.address, frame_.length, now);
   Reply(kAck, ReplyKind::kWrite, now);
 }
 

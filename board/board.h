@@ -38,13 +38,24 @@
 // A reply's first byte may start when the frame's last byte has arrived (plus
 // the processing time, 0 unless set); each byte takes one character time, and
 // replies follow each other in order on the one line.
+//
+// Behind the firmware sits the console (board/console.h), run up to the
+// moment of every byte that arrives. The paging frames choose the bank of
+// program memory its processor sees. A set-status frame presses the
+// console's reset a moment later (Console::kResetDelay), as the user does
+// after a load, unless it comes straight after a paging frame: the PC sets
+// the status after loading a utility or a program (F1, F3, F4, F6), and after
+// switching the paging (F2), where no reset is asked for; a video load (F5)
+// sets no status.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <span>
 
+#include "board/console.h"
 #include "board/faults.h"
+#include "board/graphics_editor.h"
 #include "board/line.h"
 #include "board/transmitter.h"
 
@@ -100,6 +111,14 @@ class Board {
     return space == MemorySpace::kProgram ? program_ : video_;
   }
 
+  // The console behind the board, run up to `now`: for a caller that asks
+  // the board nothing for a while (quiv-board runs a program in slices).
+  void CatchUp(Nanos now) { console_.CatchUp(now); }
+  // The console's reset button, pressed at `now`.
+  void PressReset(Nanos now) { console_.PressReset(now); }
+  Console& console() { return console_; }
+  GraphicsEditor& editor() { return editor_; }
+
   Faults& faults() { return faults_; }
   const Counters& counters() const { return counters_; }
 
@@ -140,6 +159,7 @@ class Board {
 
   uint8_t status_ = 0;
   bool paging_ = false;
+  Command previous_command_ = Command::kNone;  // of the last frame taken
   Expect expect_ = Expect::kCommand;
   Frame frame_;
   uint32_t zero_run_ = 0;
@@ -152,6 +172,8 @@ class Board {
   std::array<uint8_t, kMemorySize> video_{};
   // A write's data wait here until the checksum says they may be stored.
   std::array<uint8_t, kMemorySize> incoming_{};
+  Console console_{program_, video_, status_};
+  GraphicsEditor editor_{program_, video_};
 };
 
 }  // namespace board

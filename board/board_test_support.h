@@ -94,6 +94,28 @@ class BoardBench : public ::testing::Test {
     return sent;
   }
 
+  // A program for the console: `bytes` at the processor's `address` in bank 0,
+  // and the reset vector pointing at it.
+  void LoadProgram(uint16_t address, const std::vector<uint8_t>& bytes) {
+    std::span<uint8_t, kMemorySize> program = board_->program_memory();
+    for (size_t i = 0; i < bytes.size(); ++i) program[(address - 0x8000 + i) % 0x8000] = bytes[i];
+    program[0x7FFC] = static_cast<uint8_t>(address);
+    program[0x7FFD] = static_cast<uint8_t>(address >> 8);
+  }
+
+  // The status set as F1 leaves it, and the reset it asks for, done.
+  void ResetWithStatus(uint8_t status) {
+    board_->set_status(status);
+    board_->PressReset(now_);
+    board_->CatchUp(now_);
+  }
+
+  // Lets `span` pass on the line without a byte.
+  void Wait(Nanos span) {
+    now_ += span;
+    board_->CatchUp(now_);
+  }
+
   void FillMemory(MemorySpace space, uint8_t seed) {
     std::span<uint8_t, kMemorySize> memory = board_->memory(space);
     for (size_t i = 0; i < memory.size(); ++i) memory[i] = static_cast<uint8_t>(i * 7 + seed);

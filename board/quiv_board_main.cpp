@@ -4,7 +4,9 @@
 //
 // The line is paced by the board itself: bytes go out when the board's UART
 // would have finished sending them, and the program sleeps in ppoll() until
-// the next one is due or input arrives.
+// the next one is due or input arrives. The console behind the board catches
+// up at every byte; while its processor runs a program it also catches up in
+// slices of kRunSlice, so that what it does shows on the terminal in time.
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -18,6 +20,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -43,10 +46,34 @@ constexpr const char kUsage[] =
     "  --tcp=PORT     on 127.0.0.1:PORT instead, one client at a time (0: any free port)\n"
     "  --status=HEX   the status byte at power-on (default 00)\n"
     "  --silent       a board without power: it takes nothing and answers nothing\n"
-    "  --help         this text\n";
+    "  --help         this text\n"
+    "\n"
+    "The console's reset button: Enter on this terminal, or SIGUSR2. A load that\n"
+    "sets the status (F1, F3, F4, F6) presses it by itself 50 ms later. After a\n"
+    "reset the status byte says what takes the console: 80 the sound tool, 40 the\n"
+    "graphics editor, 04 the debug monitor (the program held at its reset vector),\n"
+    "20 the program from its reset vector. Each line printed says what it did.\n"
+    "\n"
+    "The console's processor, a 6502 at 1.789773 MHz, sees:\n"
+    "  0000-07FF  its own 2 KB of RAM, mirrored up to 1FFF\n"
+    "  2000-3FFF  the video chip's registers; video memory only through them\n"
+    "  4000-7FFF  nothing (reads 00)\n"
+    "  8000-FFFF  program memory bank 0 (0000-7FFF), bank 1 with paging on;\n"
+    "             vectors at FFFA-FFFF, the debug mailbox at FFE0-FFF8\n"
+    "A program image loads its code at bank 0, start S for address 8000+S, and\n"
+    "its reset vector at bank 0, start 7FFC.\n"
+    "\n"
+    "After a reset with bit 6 (0x40) set and bit 7 clear, the console runs the\n"
+    "graphics editor: it serves the editor mailbox at video memory 0x1FF0 a moment\n"
+    "after each request, and keeps its graphics set where the set files have it: the\n"
+    "name, the directory and the structures in program memory 0x0000-0x4FFF, the\n"
+    "character sets in video memory 0x0000-0x1FFF. A memory that holds no set then\n"
+    "gets an empty one.\n";
 
 // While nobody holds the line's far end, look for a new one this often.
 constexpr Nanos kReconnectPoll = 100 * kMillisecond;
+// A running program catches up this often when the PC asks nothing.
+constexpr Nanos kRunSlice = 10 * kMillisecond;
 
 struct Options {
   bool tcp = false;
@@ -86,8 +113,10 @@ bool ParseOptions(int argc, char** argv, Options& options) {
 
 volatile sig_atomic_t g_stop = 0;
 volatile sig_atomic_t g_report = 0;
+volatile sig_atomic_t g_reset = 0;
 void OnStopSignal(int) { g_stop = 1; }
 void OnReportSignal(int) { g_report = 1; }
+void OnResetSignal(int) { g_reset = 1; }
 
 Nanos MonotonicNow() {
   timespec now{};
@@ -109,6 +138,65 @@ bool SetNonBlocking(int fd) {
   const int flags = fcntl(fd, F_GETFL);
   return flags >= 0 && fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
 }
+
+// What takes the console after a reset, by board::Occupant.
+constexpr std::array<const char*, board::kOccupantCount> kTakesTheConsole = {
+    "nothing runs",
+    "the debug monitor takes the console, the program held at %04X",
+    "the program runs from %04X",
+    "the graphics editor takes the console",
+    "the sound tool takes the console",
+};
+
+// One line for each thing the console did.
+void PrintEvent(const board::ConsoleEvent& event) {
+  char what[96];
+  switch (event.kind) {
+    case board::ConsoleEventKind::kReset: {
+      const int length = std::snprintf(what, sizeof what, "reset with status %02X: ", event.status);
+      std::snprintf(what + length, sizeof what - static_cast<size_t>(length),
+                    kTakesTheConsole[static_cast<size_t>(event.occupant)], event.address);
+      break;
+    }
+    case board::ConsoleEventKind::kProgramRunning:
+      std::snprintf(what, sizeof what, "the program runs from %04X", event.address);
+      break;
+    case board::ConsoleEventKind::kStoppedAtBreak:
+      std::snprintf(what, sizeof what, "the program stopped at the BRK at %04X", event.address);
+      break;
+    case board::ConsoleEventKind::kUndocumentedOpcode:
+      std::snprintf(what, sizeof what, "the processor stopped at the undocumented opcode %02X at %04X",
+                    event.opcode, event.address);
+      break;
+  }
+  std::printf("quiv-board: %.1f s: %s\n", static_cast<double>(event.at) / 1e9, what);
+}
+
+// Every line typed on the terminal presses the reset button once. The
+// terminal stays as it is (a line at a time, echoed), and only a terminal is
+// watched; its end leaves the button to SIGUSR2.
+class ResetKey {
+ public:
+  bool WaitOn(pollfd& wait) const {
+    if (fd_ < 0) return false;
+    wait = {fd_, POLLIN, 0};
+    return true;
+  }
+  // After the wait said there is input: the presses in it. A line-at-a-time
+  // terminal gives what was typed without blocking.
+  int Presses() {
+    char buffer[256];
+    const ssize_t count = read(fd_, buffer, sizeof buffer);
+    if (count <= 0) {
+      if (count == 0 || errno != EINTR) fd_ = -1;
+      return 0;
+    }
+    return static_cast<int>(std::count(buffer, buffer + count, '\n'));
+  }
+
+ private:
+  int fd_ = isatty(STDIN_FILENO) ? STDIN_FILENO : -1;
+};
 
 // The far end of the board's cable: the master side of a pseudo-terminal, or a
 // TCP client behind a listening socket.
@@ -242,11 +330,13 @@ int Serve(const Options& options) {
   sigaddset(&stop_signals, SIGINT);
   sigaddset(&stop_signals, SIGTERM);
   sigaddset(&stop_signals, SIGUSR1);
+  sigaddset(&stop_signals, SIGUSR2);
   sigset_t while_waiting;
   sigprocmask(SIG_BLOCK, &stop_signals, &while_waiting);
   sigdelset(&while_waiting, SIGINT);
   sigdelset(&while_waiting, SIGTERM);
   sigdelset(&while_waiting, SIGUSR1);
+  sigdelset(&while_waiting, SIGUSR2);
   struct sigaction on_stop{};
   on_stop.sa_handler = OnStopSignal;
   sigemptyset(&on_stop.sa_mask);
@@ -256,6 +346,10 @@ int Serve(const Options& options) {
   on_report.sa_handler = OnReportSignal;
   sigemptyset(&on_report.sa_mask);
   sigaction(SIGUSR1, &on_report, nullptr);
+  struct sigaction on_reset{};
+  on_reset.sa_handler = OnResetSignal;
+  sigemptyset(&on_reset.sa_mask);
+  sigaction(SIGUSR2, &on_reset, nullptr);
 
   auto the_board = std::make_unique<Board>();
   Board& board = *the_board;
@@ -271,38 +365,59 @@ int Serve(const Options& options) {
 
   const Nanos start = MonotonicNow();
   auto now = [start] { return MonotonicNow() - start; };
-  auto deliver = [&](uint8_t byte, Nanos at) { board.Receive(byte, at - start); };
+  // A pty or a socket hands over a run of bytes at once; on the board's cable
+  // each takes a character time, and the console's programs see them so.
+  Nanos arrived = 0;
+  auto deliver = [&](uint8_t byte, Nanos at) {
+    arrived = std::max(at - start, arrived + board::kCharacterTime);
+    board.Receive(byte, arrived);
+  };
 
   // What the board did, for whoever measures the PC against it: on SIGUSR1 and at the end.
   auto report = [&] {
     const board::Counters& done = board.counters();
     std::fprintf(stderr,
                  "quiv-board: %.1f s, %u frames (%u status polls), %u blocks stored, %u refused, "
-                 "%llu bytes in, %llu bytes out\n",
+                 "%llu bytes in, %llu bytes out, %u editor requests served\n",
                  static_cast<double>(now()) / 1e9, done.frames_taken, done.frames_of(board::Command::kStatusPoll),
                  done.writes_stored, done.blocks_refused(), static_cast<unsigned long long>(done.bytes_received),
-                 static_cast<unsigned long long>(done.bytes_sent));
+                 static_cast<unsigned long long>(done.bytes_sent), board.editor().counters().total_served());
   };
+  ResetKey reset_key;
   while (g_stop == 0) {
     if (g_report != 0) {
       g_report = 0;
       report();
     }
+    if (g_reset != 0) {
+      g_reset = 0;
+      board.PressReset(now());
+    }
+    board.CatchUp(now());
+    bool printed = false;
+    for (board::ConsoleEvent event; board.console().TakeEvent(event); printed = true) PrintEvent(event);
+    if (printed) std::fflush(stdout);
     while (board.NextSendTime() <= now()) line.Write(board.TakeSend());
 
-    Nanos wait = board.NextSendTime();
-    if (wait != kNever) wait -= now();
-    pollfd waited{};
-    const bool is_waited = line.WaitOn(waited);
-    if (!is_waited) wait = wait == kNever ? kReconnectPoll : std::min(wait, kReconnectPoll);
-    const timespec timeout = ToTimespec(wait);
-    const int ready = ppoll(&waited, is_waited ? 1 : 0, wait == kNever ? nullptr : &timeout,
-                            &while_waiting);
+    Nanos wake = std::min(board.NextSendTime(), board.console().NextEvent());
+    if (board.console().running()) wake = std::min(wake, now() + kRunSlice);
+    std::array<pollfd, 2> waits{};
+    size_t count = 0;
+    const bool line_waited = line.WaitOn(waits[count]);
+    count += line_waited ? 1 : 0;
+    if (!line_waited) wake = std::min(wake, now() + kReconnectPoll);
+    const bool key_waited = reset_key.WaitOn(waits[count]);
+    count += key_waited ? 1 : 0;
+    const timespec timeout = ToTimespec(wake == kNever ? 0 : wake - now());
+    const int ready = ppoll(waits.data(), count, wake == kNever ? nullptr : &timeout, &while_waiting);
     if (ready < 0) {
       if (errno == EINTR) continue;
       Fail("ppoll");
     }
-    line.Service(waited, is_waited, deliver);
+    line.Service(waits[0], line_waited, deliver);
+    if (key_waited && waits[count - 1].revents != 0) {
+      for (int presses = reset_key.Presses(); presses > 0; --presses) board.PressReset(now());
+    }
   }
   report();
   return 0;

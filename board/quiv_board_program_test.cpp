@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/board_program.h"
+#include "test_support/board_program.h"
 
 #include <chrono>
 #include <cstdint>
@@ -90,6 +90,65 @@ TEST(QuivBoardProgram, AnswersOneTcpClientAfterAnother) {
   }
 
   const int status = program.Stop(SIGINT);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+int ConnectTo(const std::string& banner) {
+  const int line = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(std::stoi(banner.substr(kListeningOn.size()))));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  return connect(line, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 ? line : -1;
+}
+
+// A program memory write frame with its checksum.
+std::vector<uint8_t> WriteFrame(uint16_t address, const std::vector<uint8_t>& data) {
+  std::vector<uint8_t> frame = {'3', static_cast<uint8_t>(address), static_cast<uint8_t>(address >> 8),
+                                static_cast<uint8_t>(data.size()), 0x00, 0x0D};
+  uint8_t checksum = 0;
+  for (uint8_t byte : data) checksum ^= byte;
+  frame.insert(frame.end(), data.begin(), data.end());
+  frame.push_back(checksum);
+  return frame;
+}
+
+// What a line about the console says, without "quiv-board: 1.2 s: ".
+std::string Said(const std::string& line) {
+  const size_t at = line.find(" s: ");
+  return at == std::string::npos ? "(" + line + ")" : line.substr(at + 4);
+}
+
+TEST(QuivBoardProgram, SaysWhatTheConsoleDoesAndTakesAResetFromSigusr2) {
+  BoardProgram program(QUIV_BOARD_PROGRAM, {"--tcp=0"});
+  const std::string banner = program.ReadLine();
+  ASSERT_TRUE(banner.starts_with(kListeningOn)) << banner;
+  const int line = ConnectTo(banner);
+  ASSERT_GE(line, 0);
+
+  // 8000: INX; BRK, and the reset vector on it; then the status as F1 leaves it.
+  WriteBytes(line, WriteFrame(0x0000, {0xE8, 0x00, 0x00}));
+  WriteBytes(line, WriteFrame(0x7FFC, {0x00, 0x80}));
+  EXPECT_EQ(ReadBytes(line, 2), (std::vector<uint8_t>{0x06, 0x06}));
+  WriteBytes(line, {':', 0x04, 0x0D});
+  const std::string held = "reset with status 04: the debug monitor takes the console, the program held at 8000";
+  EXPECT_EQ(Said(program.ReadLine()), held);
+  program.Signal(SIGUSR2);
+  EXPECT_EQ(Said(program.ReadLine()), held);
+
+  // Go, through the debug mailbox.
+  std::vector<uint8_t> go(25);
+  go[0x10] = 0x55;
+  go[0x11] = 0xAA;
+  WriteBytes(line, WriteFrame(0x7FE0, go));
+  EXPECT_EQ(ReadBytes(line, 1), std::vector<uint8_t>{0x06});
+  EXPECT_EQ(Said(program.ReadLine()), "the program runs from 8000");
+  EXPECT_EQ(Said(program.ReadLine()), "the program stopped at the BRK at 8001");
+  WriteBytes(line, {';', 0x0D});
+  EXPECT_EQ(ReadBytes(line, 1), std::vector<uint8_t>{0x14});
+  close(line);
+
+  const int status = program.Stop(SIGTERM);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 

@@ -62,24 +62,8 @@ struct Prompt {
   InputFieldRef field;
 };
 
-// A field seen as the file record it forms: the current-length word is the
-// record's handle word (0xFFFF while no file is open) and the buffer is its
-// NUL-terminated path. Opening the file overwrites the length with the handle.
-struct FileRecordView {
-  uint16_t* handle;
-  const char* path;
-};
-
-template <uint16_t MaximumLength>
-FileRecordView AsFileRecord(InputField<MaximumLength>& field) {
-  using Field = InputField<MaximumLength>;
-  // The record is the bytes from the current-length word on: no gap before the path.
-  static_assert(offsetof(Field, buffer) == offsetof(Field, current_length) + sizeof(uint16_t));
-  static_assert(sizeof(Field) == 2 * sizeof(uint16_t) + MaximumLength + 1);
-  return {&field.current_length, field.buffer.data()};
-}
-
-// The file-name field: a 2-byte handle word and a 64-byte path once opened.
+// A field is a file record from its current-length word on: no gap before the
+// path. The file-name field: a 2-byte handle word and a 64-byte path once opened.
 static_assert(offsetof(FileNameInput, current_length) == 2);
 static_assert(offsetof(FileNameInput, buffer) == 4);
 static_assert(sizeof(FileNameInput) == 4 + 64);

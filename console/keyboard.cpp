@@ -21,9 +21,9 @@ constexpr std::array<ArrowKey, 4> kArrowKeys = {{
 
 }  // namespace
 
-bool Keyboard::KeyWaiting() { return pc_.bios.PeekKey().has_value(); }
+bool Keyboard::KeyWaiting(platform::CallSite where) { return pc_.bios.PeekKey(where).has_value(); }
 
-uint16_t Keyboard::ReadKey() { return pc_.bios.ReadKey(); }
+uint16_t Keyboard::ReadKey(platform::CallSite where) { return pc_.bios.ReadKey(where); }
 
 ArrowStep ArrowDelta(uint16_t key_code) {
   for (const ArrowKey& arrow : kArrowKeys) {

@@ -11,10 +11,11 @@ class Keyboard {
  public:
   explicit Keyboard(platform::Pc& pc) : pc_(pc) {}
 
-  // A key is waiting; it stays in the buffer.
-  bool KeyWaiting();
+  // A key is waiting; it stays in the buffer. A loop that asks without ever
+  // waiting is reported at its own place, `where`.
+  bool KeyWaiting(platform::CallSite where = platform::CallSite::current());
   // The next key code, waiting for one.
-  uint16_t ReadKey();
+  uint16_t ReadKey(platform::CallSite where = platform::CallSite::current());
 
  private:
   platform::Pc& pc_;

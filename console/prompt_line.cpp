@@ -22,16 +22,16 @@ constexpr ScreenPos FieldCell(ScreenPos field_start, uint16_t offset) {
 
 }  // namespace
 
-void PromptLine::ClearPromptLine() { screen_.FillRect(kPromptLineStart, kColumns, 1, AttrNormal); }
+void PromptLine::ClearPromptLine() { screen_.FillRect(kPromptLine, AttrNormal); }
 
 void PromptLine::ShowPrompt(const char* text) {
   ClearPromptLine();
-  screen_.SetCursor(screen_.WriteString(kPromptLineStart, text));
+  screen_.SetCursor(screen_.WriteString(kPromptLine.top_left, text));
 }
 
 void PromptLine::ShowMessageAndWait(const char* text) {
   ClearPromptLine();
-  const ScreenPos after_text = screen_.WriteString(kPromptLineStart, text);
+  const ScreenPos after_text = screen_.WriteString(kPromptLine.top_left, text);
   screen_.SetCursor(screen_.WriteString(after_text, kPressAKey));
   beeper_.Beep();
   // Any key ends the message, Esc too: it never reaches the main loop.
@@ -76,12 +76,12 @@ FieldAnswer PromptLine::ReadField(const Prompt& prompt, ScreenPos at) {
 
 FieldAnswer PromptLine::ReadFileName() {
   ClearPromptLine();
-  return ReadField(file_name_prompt_, kPromptLineStart);
+  return ReadField(file_name_prompt_, kPromptLine.top_left);
 }
 
 NumberAnswer PromptLine::ReadNumber(const Prompt& prompt) {
   ClearPromptLine();
-  const FieldAnswer answer = ReadField(prompt, kPromptLineStart);
+  const FieldAnswer answer = ReadField(prompt, kPromptLine.top_left);
   if (!answer.accepted || answer.length == 0) return {false, 0, 0};
   const char* digit = answer.text;
   // No blank can be typed, but a leading one would not count.

@@ -10,10 +10,10 @@
 #include "console/input_field.h"
 #include "console/keyboard.h"
 #include "console/screen.h"
+#include "console/screen_layout.h"
 
 namespace console {
 
-inline constexpr ScreenPos kPromptLineStart = Pos(24, 0);
 inline constexpr char kPressAKey[] = "  Press a key...";
 inline constexpr char kFileNamePrompt[] = "File name? ";
 
@@ -54,7 +54,7 @@ class PromptLine {
   NumberAnswer ReadNumber(const Prompt& prompt);
 
   // The answer to "File name? ". Once accepted it is opened in place as a file
-  // record: AsFileRecord(FileNameField).
+  // record: board_link::AsFileRecord(FileNameField).
   FileNameInput FileNameField;
 
  private:

@@ -95,7 +95,7 @@ class PromptLineTest : public ::testing::Test {
   static constexpr int kFieldStart = 3;
   FieldAnswer ReadNameField() {
     prompt_line.ClearPromptLine();
-    return prompt_line.ReadField(name_prompt, kPromptLineStart);
+    return prompt_line.ReadField(name_prompt, kPromptLine.top_left);
   }
 
   platform::VirtualClock clock;
@@ -247,7 +247,7 @@ TEST_F(PromptLineTest, TheBarIsExactlyTheFieldsMaximumLengthWide) {
     DrawMainScreen(screen);  // the function-key bar's reverse labels must not survive either
     typist.Type({keys::kEsc});
     prompt_line.ClearPromptLine();
-    prompt_line.ReadField(c.prompt, kPromptLineStart);
+    prompt_line.ReadField(c.prompt, kPromptLine.top_left);
     EXPECT_EQ(RowAttributes(24), "..." + std::string(c.width, 'r') + std::string(77 - c.width, '.'));
     EXPECT_EQ(RowText(24), "Q? " + std::string(77, ' '));
   }
@@ -273,18 +273,12 @@ TEST_F(PromptLineTest, TheAcceptedFileNameIsAFileRecordFromItsLengthWordOn) {
   typist.Type({keys::kEnter});
   ASSERT_TRUE(prompt_line.ReadFileName().accepted);
 
-  FileNameInput& field = prompt_line.FileNameField;
-  const FileRecordView record = AsFileRecord(field);
-  EXPECT_EQ(record.handle, &field.current_length);
-  EXPECT_STREQ(record.path, "A:\\DIR\\GAME.PRG");
   // The bytes as a DOS program sees the record: the length word, then the path at once.
+  const FileNameInput& field = prompt_line.FileNameField;
   const auto* bytes = reinterpret_cast<const unsigned char*>(&field.current_length);
   EXPECT_EQ(bytes[0], 15);
   EXPECT_EQ(bytes[1], 0);
   EXPECT_EQ(std::memcmp(bytes + 2, "A:\\DIR\\GAME.PRG", 16), 0);
-  // Opening the file puts its handle where the length was.
-  *record.handle = 5;
-  EXPECT_EQ(field.current_length, 5);
   EXPECT_EQ(field.maximum_length, 63);
 }
 
@@ -313,6 +307,11 @@ TEST_F(PromptLineTest, ReadNumberTakesDecimalDigitsModulo65536) {
       {"65536 wraps to 0", digits("65536"), true, 0, 5},
       {"a 6th digit is refused", digits("123456"), true, 12345, 5},
       {"zero", digits("0"), true, 0, 1},
+      {"nine", digits("9"), true, 9, 1},
+      {"nineteen", digits("19"), true, 19, 2},
+      {"eight and nine", digits("89"), true, 89, 2},
+      {"a colon is no digit", digits("1:"), false, 0, 0},
+      {"a slash is no digit", digits("/"), false, 0, 0},
       {"a letter after digits", digits("12a"), false, 0, 0},
       {"a letter alone", digits("x"), false, 0, 0},
       {"a sign", digits("-1"), false, 0, 0},
@@ -385,7 +384,7 @@ TEST_F(PromptLineTest, ShowPromptWipesTheBarAndLeavesTheCursorAfterItsText) {
   EXPECT_EQ(RowAttributes(24), std::string(80, '.'));
   EXPECT_EQ(Cursor(), Pos(24, static_cast<int>(text.size())));
   EXPECT_EQ(clock.Now(), before);  // returns at once, no key taken
-  EXPECT_EQ(RowText(22), std::string(kStatusLineRow));  // the prompt line only
+  EXPECT_EQ(RowText(22), std::string(kStatusLineText));  // the prompt line only
 }
 
 }  // namespace

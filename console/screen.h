@@ -11,6 +11,7 @@
 namespace console {
 
 // Row in the high byte, column in the low byte. Row 25 parks the cursor below the screen.
+// Where things stand on the screen is console/screen_layout.h's.
 using ScreenPos = uint16_t;
 
 constexpr ScreenPos Pos(int row, int column) {
@@ -22,7 +23,13 @@ constexpr int ColumnOf(ScreenPos pos) { return pos & 0xFF; }
 inline constexpr int kRows = 25;
 inline constexpr int kColumns = 80;
 inline constexpr int kCells = kRows * kColumns;
-inline constexpr ScreenPos kCursorParked = Pos(25, 0);
+
+// A block of cells: its top-left cell, its width in columns and its number of rows.
+struct ScreenArea {
+  ScreenPos top_left;
+  uint16_t width;
+  uint16_t rows;
+};
 
 inline constexpr uint8_t AttrNormal = 0x07;
 inline constexpr uint8_t AttrReverse = 0x70;
@@ -39,6 +46,7 @@ class Screen {
   ScreenPos WriteHexByte(ScreenPos pos, uint8_t value);
   ScreenPos WriteHexWord(ScreenPos pos, uint16_t value);
   void FillRect(ScreenPos top_left, uint16_t width, uint16_t rows, uint8_t attribute);
+  void FillRect(const ScreenArea& area, uint8_t attribute) { FillRect(area.top_left, area.width, area.rows, attribute); }
   void SetCursor(ScreenPos pos);
   void SaveScreen();
   void RestoreScreen();

@@ -17,24 +17,70 @@ uint8_t Checksum(const uint8_t* data, uint16_t n) {
 
 }  // namespace
 
-bool BoardProtocol::TakeRepeat() {
-  if (repeat_) return false;
+template <typename SendFrameOnce, typename AwaitReplyOnce>
+BoardProtocol::Attempt BoardProtocol::RunAttempt(const ExchangeRule& rule, SendFrameOnce& send,
+                                                 AwaitReplyOnce& await_reply) {
+  switch (rule.prepare) {
+    case Prepare::kFlush:
+      serial_.FlushRx();
+      break;
+    case Prepare::kDrainThenFlush:
+      serial_.WaitTxDrained();
+      serial_.FlushRx();
+      break;
+    case Prepare::kFlushThenDrain:
+      serial_.FlushRx();
+      serial_.WaitTxDrained();
+      break;
+  }
+  send();
+  if (rule.drain_before_reply) serial_.WaitTxDrained();
+  return await_reply();
+}
+
+template <typename SendFrameOnce, typename AwaitReplyOnce>
+BoardProtocol::Attempt BoardProtocol::RunExchange(const ExchangeRule& rule, SendFrameOnce send,
+                                                  AwaitReplyOnce await_reply) {
+  const Attempt first = RunAttempt(rule, send, await_reply);
+  if (first.reply == Reply::kTaken) return first;
+  const OnFailure next = first.reply == Reply::kTimedOut ? rule.on_time_out : rule.on_refusal;
+  if (next == OnFailure::kGiveUp) return first;
   Resync();
-  repeat_ = true;
-  return true;
+  return RunAttempt(rule, send, await_reply);
+}
+
+BoardProtocol::Attempt BoardProtocol::AwaitByte(uint16_t ticks) {
+  const SerialPort::Received reply = serial_.ReceiveByte(ticks);
+  return {reply.received ? Reply::kTaken : Reply::kTimedOut, reply.byte};
+}
+
+BoardProtocol::Attempt BoardProtocol::AwaitAck(uint16_t ticks) {
+  const Attempt reply = AwaitByte(ticks);
+  if (reply.reply == Reply::kTaken && reply.byte != kAck) return {Reply::kRefused, reply.byte};
+  return reply;
+}
+
+BoardProtocol::Attempt BoardProtocol::ReceiveChecked(uint16_t n, uint8_t* buffer, bool store_checksum,
+                                                     uint16_t ticks) {
+  uint8_t running = 0;
+  for (uint16_t i = 0; i < n; ++i) {
+    const SerialPort::Received byte = serial_.ReceiveByte(ticks);
+    if (!byte.received) return {Reply::kTimedOut, 0};
+    buffer[i] = byte.byte;
+    running ^= byte.byte;
+  }
+  const SerialPort::Received checksum = serial_.ReceiveByte(ticks);
+  if (!checksum.received) return {Reply::kTimedOut, 0};
+  if (store_checksum) buffer[n] = checksum.byte;
+  return {checksum.byte == running ? Reply::kTaken : Reply::kRefused, checksum.byte};
 }
 
 BoardProtocol::Status BoardProtocol::PollStatus() {
-  repeat_ = false;
-  do {
-    serial_.FlushRx();
-    serial_.SendFrame(status_poll_frame_);
-    serial_.WaitTxDrained();
-    // Any byte is a status, ACK and NAK included.
-    const SerialPort::Received reply = serial_.ReceiveByte(kStatusReplyTicks);
-    if (reply.received) return {true, reply.byte};
-  } while (TakeRepeat());
-  return {false, 0};
+  const Attempt reply = RunExchange(
+      kStatusPollRule, [this] { serial_.SendFrame(status_poll_frame_); },
+      [this] { return AwaitByte(kStatusPollRule.reply_ticks); });
+  if (reply.reply != Reply::kTaken) return {false, 0};
+  return {true, reply.byte};
 }
 
 void BoardProtocol::SetStatus(uint8_t status) {
@@ -49,34 +95,15 @@ void BoardProtocol::SendPaging(bool on) {
 }
 
 bool BoardProtocol::SendReady() {
-  repeat_ = false;
-  do {
-    serial_.FlushRx();
-    serial_.SendFrame(ready_frame_);
-    serial_.WaitTxDrained();
-    const SerialPort::Received reply = serial_.ReceiveByte(kReadyReplyTicks);
-    // A refusal is not repeated.
-    if (reply.received) return reply.byte == ACK;
-  } while (TakeRepeat());
-  return false;
+  const Attempt reply = RunExchange(
+      kReadyRule, [this] { serial_.SendFrame(ready_frame_); }, [this] { return AwaitAck(kReadyRule.reply_ticks); });
+  return reply.reply == Reply::kTaken;
 }
 
 void BoardProtocol::Resync() {
   for (uint16_t i = 0; i < kResyncRunLength; ++i) serial_.SendByte(0x00);
   serial_.WaitTxDrained();
   serial_.FlushRx();
-}
-
-bool BoardProtocol::WriteMemory(MemorySpace space, uint16_t address, const uint8_t* data, uint16_t n,
-                                ExchangeKind kind) {
-  return kind == ExchangeKind::Transfer ? WriteTransfer(space, address, data, n)
-                                        : WriteMailbox(space, address, data, n);
-}
-
-bool BoardProtocol::ReadMemory(MemorySpace space, uint16_t address, uint16_t n, uint8_t* buffer,
-                               ExchangeKind kind) {
-  return kind == ExchangeKind::Transfer ? ReadTransfer(space, address, n, buffer)
-                                        : ReadMailbox(space, address, n, buffer);
 }
 
 void BoardProtocol::SendMemoryHeader(uint8_t command, uint16_t address, uint16_t n) {
@@ -86,81 +113,27 @@ void BoardProtocol::SendMemoryHeader(uint8_t command, uint16_t address, uint16_t
   serial_.SendByte(kCarriageReturn);
 }
 
-bool BoardProtocol::WriteTransfer(MemorySpace space, uint16_t address, const uint8_t* data, uint16_t n) {
-  repeat_ = false;
-  do {
-    serial_.WaitTxDrained();
-    serial_.FlushRx();
+bool BoardProtocol::WriteMemory(MemorySpace space, uint16_t address, const uint8_t* data, uint16_t n,
+                                ExchangeKind kind) {
+  const ExchangeRule& rule = RulesOf(kind).write;
+  // A repeat sends the same command, address, length, data and checksum again.
+  const uint8_t checksum = Checksum(data, n);
+  const auto send = [&] {
     SendMemoryHeader(WriteCommand(space), address, n);
-    uint8_t checksum = 0;
-    for (uint16_t i = 0; i < n; ++i) {
-      serial_.SendByte(data[i]);
-      checksum ^= data[i];
-    }
+    serial_.SendFrame(data, n);
     serial_.SendByte(checksum);
-    serial_.WaitTxDrained();
-    const SerialPort::Received reply = serial_.ReceiveByte(kTransferWriteReplyTicks);
-    if (reply.received && reply.byte == ACK) return true;
-  } while (TakeRepeat());
-  return false;
+  };
+  return RunExchange(rule, send, [&] { return AwaitAck(rule.reply_ticks); }).reply == Reply::kTaken;
 }
 
-bool BoardProtocol::WriteMailbox(MemorySpace space, uint16_t address, const uint8_t* data, uint16_t n) {
-  if (n > kLargestTransferBlock) return false;
-  uint8_t* frame = mailbox_frame_.bytes;
-  frame[0] = WriteCommand(space);
-  frame[1] = static_cast<uint8_t>(address);
-  frame[2] = static_cast<uint8_t>(address >> 8);
-  frame[3] = static_cast<uint8_t>(n);
-  frame[4] = static_cast<uint8_t>(n >> 8);
-  frame[5] = kCarriageReturn;
-  for (uint16_t i = 0; i < n; ++i) frame[kMemoryFrameHeader + i] = data[i];
-  frame[kMemoryFrameHeader + n] = Checksum(data, n);
-  mailbox_frame_.count = static_cast<uint16_t>(kMemoryFrameHeader + n + 1);
-
-  repeat_ = false;
-  do {
-    serial_.FlushRx();
-    serial_.SendFrame(mailbox_frame_);
-    serial_.WaitTxDrained();
-    const SerialPort::Received reply = serial_.ReceiveByte(kMailboxWriteReplyTicks);
-    // A refusal is not repeated.
-    if (reply.received) return reply.byte == ACK;
-  } while (TakeRepeat());
-  return false;
-}
-
-bool BoardProtocol::ReceiveChecked(uint16_t n, uint8_t* buffer, bool store_checksum) {
-  uint8_t running = 0;
-  for (uint16_t i = 0; i < n; ++i) {
-    const SerialPort::Received byte = serial_.ReceiveByte(kReadByteTicks);
-    if (!byte.received) return false;
-    buffer[i] = byte.byte;
-    running ^= byte.byte;
-  }
-  const SerialPort::Received checksum = serial_.ReceiveByte(kReadByteTicks);
-  if (!checksum.received) return false;
-  if (store_checksum) buffer[n] = checksum.byte;
-  return checksum.byte == running;
-}
-
-bool BoardProtocol::ReadTransfer(MemorySpace space, uint16_t address, uint16_t n, uint8_t* buffer) {
-  repeat_ = false;
-  do {
-    serial_.WaitTxDrained();
-    serial_.FlushRx();
-    SendMemoryHeader(ReadCommand(space), address, n);
-    serial_.WaitTxDrained();
-    if (ReceiveChecked(n, buffer, true)) return true;
-  } while (TakeRepeat());
-  return false;
-}
-
-bool BoardProtocol::ReadMailbox(MemorySpace space, uint16_t address, uint16_t n, uint8_t* buffer) {
-  serial_.FlushRx();
-  serial_.WaitTxDrained();
-  SendMemoryHeader(ReadCommand(space), address, n);
-  return ReceiveChecked(n, buffer, false);
+bool BoardProtocol::ReadMemory(MemorySpace space, uint16_t address, uint16_t n, uint8_t* buffer,
+                               ExchangeKind kind) {
+  const ExchangeRule& rule = RulesOf(kind).read;
+  // A repeated read overwrites the buffer from its start.
+  const bool store_checksum = kind == ExchangeKind::kTransfer;
+  const auto send = [&] { SendMemoryHeader(ReadCommand(space), address, n); };
+  const auto await_reply = [&] { return ReceiveChecked(n, buffer, store_checksum, rule.reply_ticks); };
+  return RunExchange(rule, send, await_reply).reply == Reply::kTaken;
 }
 
 }  // namespace board_link

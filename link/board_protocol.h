@@ -3,14 +3,15 @@
 // checksum, acknowledgement, time-outs, resynchronisation and single repeat.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "link/serial_port.h"
 
 namespace board_link {
 
-inline constexpr uint8_t ACK = 0x06;
-inline constexpr uint8_t NAK = 0x15;
+inline constexpr uint8_t kAck = 0x06;
+inline constexpr uint8_t kNak = 0x15;
 inline constexpr uint16_t kResyncRunLength = 0x20A;  // 522 zero bytes
 inline constexpr uint16_t kStatusReplyTicks = 3;
 inline constexpr uint16_t kReadyReplyTicks = 3;
@@ -23,7 +24,56 @@ inline constexpr uint16_t kMemoryFrameHeader = 6;  // command, address, length, 
 enum class MemorySpace : uint8_t { kProgram, kVideo };
 
 // File transfers repeat a refused write and a bad read; mailboxes give up at once.
-enum class ExchangeKind : uint8_t { Transfer, Mailbox };
+enum class ExchangeKind : uint8_t { kTransfer, kMailbox };
+
+// What follows an attempt whose reply did not come, or came as a refusal.
+enum class OnFailure : uint8_t {
+  kGiveUp,
+  kResyncAndRepeat,  // the run of zero bytes, then the whole exchange once more, never twice
+};
+
+// What the line gets before the frame goes out: stale received bytes go, and a
+// transfer first lets whatever is still queued leave.
+enum class Prepare : uint8_t { kFlush, kDrainThenFlush, kFlushThenDrain };
+
+// The rules of one exchange. A refusal is any reply byte but ACK to a write or
+// to the ready frame, or a read reply whose checksum does not match.
+struct ExchangeRule {
+  Prepare prepare;
+  bool drain_before_reply;  // the wait for the reply starts once the frame has left the queue
+  uint16_t reply_ticks;     // for a read, the wait for each byte of the reply
+  OnFailure on_time_out;
+  OnFailure on_refusal;
+};
+
+// Any byte is a status, so a poll is never refused.
+inline constexpr ExchangeRule kStatusPollRule{Prepare::kFlush, true, kStatusReplyTicks, OnFailure::kResyncAndRepeat,
+                                              OnFailure::kGiveUp};
+inline constexpr ExchangeRule kReadyRule{Prepare::kFlush, true, kReadyReplyTicks, OnFailure::kResyncAndRepeat,
+                                         OnFailure::kGiveUp};
+
+struct MemoryCommandRules {
+  ExchangeKind kind;
+  ExchangeRule write;
+  ExchangeRule read;
+};
+
+// One row for each ExchangeKind, in its order.
+inline constexpr std::array<MemoryCommandRules, 2> kMemoryCommandRules = {{
+    {ExchangeKind::kTransfer,
+     {Prepare::kDrainThenFlush, true, kTransferWriteReplyTicks, OnFailure::kResyncAndRepeat,
+      OnFailure::kResyncAndRepeat},
+     {Prepare::kDrainThenFlush, true, kReadByteTicks, OnFailure::kResyncAndRepeat, OnFailure::kResyncAndRepeat}},
+    // The mailbox read's reply may start while its short frame is still going out.
+    {ExchangeKind::kMailbox,
+     {Prepare::kFlush, true, kMailboxWriteReplyTicks, OnFailure::kResyncAndRepeat, OnFailure::kGiveUp},
+     {Prepare::kFlushThenDrain, false, kReadByteTicks, OnFailure::kGiveUp, OnFailure::kGiveUp}},
+}};
+constexpr const MemoryCommandRules& RulesOf(ExchangeKind kind) {
+  return kMemoryCommandRules[static_cast<uint8_t>(kind)];
+}
+static_assert(RulesOf(ExchangeKind::kTransfer).kind == ExchangeKind::kTransfer &&
+              RulesOf(ExchangeKind::kMailbox).kind == ExchangeKind::kMailbox);
 
 class BoardProtocol {
  public:
@@ -44,25 +94,33 @@ class BoardProtocol {
   bool ReadMemory(MemorySpace space, uint16_t address, uint16_t n, uint8_t* buffer, ExchangeKind kind);
 
  private:
-  bool WriteTransfer(MemorySpace space, uint16_t address, const uint8_t* data, uint16_t n);
-  bool WriteMailbox(MemorySpace space, uint16_t address, const uint8_t* data, uint16_t n);
-  bool ReadTransfer(MemorySpace space, uint16_t address, uint16_t n, uint8_t* buffer);
-  bool ReadMailbox(MemorySpace space, uint16_t address, uint16_t n, uint8_t* buffer);
+  enum class Reply : uint8_t { kTaken, kTimedOut, kRefused };
+  struct Attempt {
+    Reply reply;
+    uint8_t byte;  // the reply byte, when one came
+  };
+
+  // One exchange under its rule: the line prepared, the frame sent, the reply
+  // awaited; then, where the rule says so, the run of zero bytes and the whole
+  // exchange once more. The single repeat lives here and nowhere else.
+  template <typename SendFrameOnce, typename AwaitReplyOnce>
+  Attempt RunExchange(const ExchangeRule& rule, SendFrameOnce send, AwaitReplyOnce await_reply);
+  template <typename SendFrameOnce, typename AwaitReplyOnce>
+  Attempt RunAttempt(const ExchangeRule& rule, SendFrameOnce& send, AwaitReplyOnce& await_reply);
+  // One reply byte: any byte is taken.
+  Attempt AwaitByte(uint16_t ticks);
+  // One reply byte: ACK is taken, any other byte is a refusal.
+  Attempt AwaitAck(uint16_t ticks);
+  // n bytes, then the checksum, each within `ticks`; a mismatch is a refusal.
+  Attempt ReceiveChecked(uint16_t n, uint8_t* buffer, bool store_checksum, uint16_t ticks);
   void SendMemoryHeader(uint8_t command, uint16_t address, uint16_t n);
-  // Receives n bytes, then the checksum; false on a time-out or a checksum mismatch.
-  bool ReceiveChecked(uint16_t n, uint8_t* buffer, bool store_checksum);
-  // The one repeat: false if it has been used, else resynchronises and uses it.
-  bool TakeRepeat();
 
   SerialPort& serial_;
-  bool repeat_ = false;
   CommandFrame<2> status_poll_frame_{2, {0x3B, 0x0D}};
   CommandFrame<3> set_status_frame_{3, {0x3A, 0x00, 0x0D}};
   CommandFrame<2> ready_frame_{2, {0x35, 0x0D}};
   CommandFrame<2> paging_on_frame_{2, {0x37, 0x0D}};
   CommandFrame<2> paging_off_frame_{2, {0x36, 0x0D}};
-  // A mailbox write goes out as one frame, checksum behind the data.
-  CommandFrame<kMemoryFrameHeader + kLargestTransferBlock + 1> mailbox_frame_{};
 };
 
 }  // namespace board_link

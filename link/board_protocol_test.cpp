@@ -21,7 +21,7 @@ const std::vector<uint8_t> kReadyFrame = {0x35, 0x0D};
 constexpr uint16_t kWriteAddress = 0x1234;
 constexpr uint16_t kReadAddress = 0x0100;
 constexpr uint16_t kReadLength = 16;
-constexpr uint8_t kAckToNak = ACK ^ NAK;
+constexpr uint8_t kAckToNak = kAck ^ kNak;
 
 using Operation = std::function<bool(LinkRig&)>;
 using FaultSetup = std::function<void(board::Faults&)>;
@@ -37,14 +37,14 @@ bool WriteVideo(LinkRig& rig, const std::vector<uint8_t>& data, ExchangeKind kin
 // Reads kReadLength bytes of program memory into a buffer of exactly the size
 // the kind allows, and checks what came against the board's memory.
 bool ReadProgram(LinkRig& rig, ExchangeKind kind) {
-  const std::size_t size = kReadLength + (kind == ExchangeKind::Transfer ? 1 : 0);
+  const std::size_t size = kReadLength + (kind == ExchangeKind::kTransfer ? 1 : 0);
   std::vector<uint8_t> buffer(size, 0xEE);
   const bool ok = rig.protocol.ReadMemory(MemorySpace::kProgram, kReadAddress, kReadLength, buffer.data(), kind);
   if (ok) {
     const auto memory = rig.board().program_memory().subspan(kReadAddress, kReadLength);
     const std::vector<uint8_t> expected(memory.begin(), memory.end());
     EXPECT_EQ(std::vector<uint8_t>(buffer.begin(), buffer.begin() + kReadLength), expected);
-    if (kind == ExchangeKind::Transfer) {
+    if (kind == ExchangeKind::kTransfer) {
       EXPECT_EQ(buffer[kReadLength], Xor(expected)) << "the checksum behind the data";
     }
   }
@@ -56,13 +56,27 @@ void FillProgramMemory(board::Board& board) {
   std::copy(pattern.begin(), pattern.end(), board.program_memory().begin());
 }
 
+// Lets time pass to a timer tick and on, so that the exchange sent next begins
+// its wait for the reply shortly after a tick: the `before_wait` bytes of its
+// frame that go out first then end three characters after that tick. Most
+// exchanges wait once the frame's last byte is in the UART, one or two
+// characters before it arrives; a mailbox read waits from the moment its frame
+// is queued (no bytes before the wait). A time-out of N ticks then ends on the
+// Nth tick after that one, and one of N - 1 ticks a whole tick earlier.
+constexpr Nanos kWaitAfterTick = 3 * kChar;
+void PlaceWaitJustAfterATick(LinkRig& rig, std::size_t before_wait) {
+  rig.RunToTick();
+  const Nanos frame_time = static_cast<Nanos>(before_wait) * kChar;
+  rig.RunFor((kWaitAfterTick + kTick - frame_time % kTick) % kTick);
+}
+
 // Where the exchange's first attempt ended: the first of the resynchronisation's
-// zeros, or the return when there is no repeat. Its distance from the frame's
-// last byte is the reply time-out, give or take the byte still on the line.
-void ExpectTimeOut(const std::vector<Nanos>& times, std::size_t frame_length, Nanos attempt_end, uint16_t ticks) {
-  const Nanos waited = attempt_end - times[frame_length - 1];
-  EXPECT_GT(waited, (ticks - 1) * kTick - 2 * kChar) << "a time-out of " << ticks << " ticks";
-  EXPECT_LE(waited, ticks * kTick) << "a time-out of " << ticks << " ticks";
+// zeros, a character after the time-out, or the return when there is no repeat.
+// `tick` is the one the wait began after; a character either way covers the
+// zero's time on the line and the rounding of tick times.
+void ExpectTimeOut(Nanos tick, Nanos attempt_end, uint16_t ticks) {
+  EXPECT_GT(attempt_end - tick, ticks * kTick - kChar) << "a time-out of " << ticks << " ticks";
+  EXPECT_LT(attempt_end - tick, ticks * kTick + 2 * kChar) << "a time-out of " << ticks << " ticks";
 }
 
 TEST(PollStatus, AnyByteIsTheStatusAckAndNakIncluded) {
@@ -123,23 +137,23 @@ TEST(BoardProtocolFrames, EachCommandGoesOutAsItsFrameAndTakesEffect) {
       {"ready", [](LinkRig& r) { return r.protocol.SendReady(); }, "35 0D", nullptr},
       // The checksum covers only the data: 01 ^ 02 ^ 04 = 07.
       {"write program memory, transfer",
-       [&](LinkRig& r) { return r.protocol.WriteMemory(MemorySpace::kProgram, 0x1234, data.data(), 3, ExchangeKind::Transfer); },
+       [&](LinkRig& r) { return r.protocol.WriteMemory(MemorySpace::kProgram, 0x1234, data.data(), 3, ExchangeKind::kTransfer); },
        "33 34 12 03 00 0D 01 02 04 07",
        [](LinkRig& r) { EXPECT_EQ(r.board().program_memory()[0x1236], 0x04); }},
       {"write video memory, mailbox",
-       [&](LinkRig& r) { return r.protocol.WriteMemory(MemorySpace::kVideo, 0x1FF0, data.data(), 3, ExchangeKind::Mailbox); },
+       [&](LinkRig& r) { return r.protocol.WriteMemory(MemorySpace::kVideo, 0x1FF0, data.data(), 3, ExchangeKind::kMailbox); },
        "34 F0 1F 03 00 0D 01 02 04 07",
        [](LinkRig& r) { EXPECT_EQ(r.board().video_memory()[0x1FF1], 0x02); }},
       {"read program memory, mailbox",
        [](LinkRig& r) {
          uint8_t buffer[25];
-         return r.protocol.ReadMemory(MemorySpace::kProgram, 0x7FE0, 25, buffer, ExchangeKind::Mailbox);
+         return r.protocol.ReadMemory(MemorySpace::kProgram, 0x7FE0, 25, buffer, ExchangeKind::kMailbox);
        },
        "31 E0 7F 19 00 0D", nullptr},
       {"read video memory, transfer",
        [](LinkRig& r) {
          std::vector<uint8_t> buffer(0x2001);
-         return r.protocol.ReadMemory(MemorySpace::kVideo, 0x0000, 0x2000, buffer.data(), ExchangeKind::Transfer);
+         return r.protocol.ReadMemory(MemorySpace::kVideo, 0x0000, 0x2000, buffer.data(), ExchangeKind::kTransfer);
        },
        "32 00 00 00 20 0D", nullptr},
   };
@@ -179,23 +193,26 @@ TEST(BoardProtocolSilentBoard, ExchangesThatMayRepeatDoSoOnceAfterTheirTimeOut) 
     std::vector<uint8_t> frame;
     bool repeats;
     uint16_t reply_ticks;  // the protocol's time-out for this reply
+    bool waits_when_queued = false;  // not once the frame has drained
   };
   const Case cases[] = {
       {"status poll", [](LinkRig& r) { return r.protocol.PollStatus().answered; }, kPollFrame, true, 3},
       {"ready", [](LinkRig& r) { return r.protocol.SendReady(); }, kReadyFrame, true, 3},
-      {"write, transfer, a whole block", [](LinkRig& r) { return WriteVideo(r, kBlock, ExchangeKind::Transfer); },
+      {"write, transfer, a whole block", [](LinkRig& r) { return WriteVideo(r, kBlock, ExchangeKind::kTransfer); },
        WriteFrame('4', kWriteAddress, kBlock), true, 3},
-      {"write, mailbox", [](LinkRig& r) { return WriteVideo(r, kWriteData, ExchangeKind::Mailbox); },
+      {"write, mailbox", [](LinkRig& r) { return WriteVideo(r, kWriteData, ExchangeKind::kMailbox); },
        WriteFrame('4', kWriteAddress, kWriteData), true, 2},
-      {"read, transfer", [](LinkRig& r) { return ReadProgram(r, ExchangeKind::Transfer); },
+      {"read, transfer", [](LinkRig& r) { return ReadProgram(r, ExchangeKind::kTransfer); },
        MemoryHeader('1', kReadAddress, kReadLength), true, 2},
-      {"read, mailbox", [](LinkRig& r) { return ReadProgram(r, ExchangeKind::Mailbox); },
-       MemoryHeader('1', kReadAddress, kReadLength), false, 2},
+      {"read, mailbox", [](LinkRig& r) { return ReadProgram(r, ExchangeKind::kMailbox); },
+       MemoryHeader('1', kReadAddress, kReadLength), false, 2, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     auto rig = std::make_unique<LinkRig>();
     rig->board().faults().silent = true;
+    PlaceWaitJustAfterATick(*rig, c.waits_when_queued ? 0 : c.frame.size());
+    const Nanos started = rig->Now();
     EXPECT_FALSE(c.op(*rig));
     const Nanos returned = rig->Now();
     rig->RunFor(10 * platform::kMillisecond);
@@ -203,7 +220,8 @@ TEST(BoardProtocolSilentBoard, ExchangesThatMayRepeatDoSoOnceAfterTheirTimeOut) 
     const std::vector<uint8_t> expected = c.repeats ? c.frame + kResyncRun + c.frame : c.frame;
     ASSERT_EQ(Describe(rig->ToBoard()), Describe(expected));
     const std::vector<Nanos> times = rig->ToBoardTimes();
-    ExpectTimeOut(times, c.frame.size(), c.repeats ? times[c.frame.size()] : returned, c.reply_ticks);
+    const Nanos tick = (c.waits_when_queued ? started : times[c.frame.size() - 1]) - kWaitAfterTick;
+    ExpectTimeOut(tick, c.repeats ? times[c.frame.size()] : returned, c.reply_ticks);
     // Apart from the wait for the reply, every byte follows the one before at line rate.
     for (std::size_t i = 1; i < times.size(); ++i) {
       if (i == c.frame.size()) continue;
@@ -222,14 +240,19 @@ TEST(BoardProtocolReplies, RefusalsTimeOutsAndBadChecksumsRepeatOnlyWhereTheKind
     bool result;
     bool repeats;
   };
-  const auto transfer_write = [](LinkRig& r) { return WriteVideo(r, kWriteData, ExchangeKind::Transfer); };
-  const auto mailbox_write = [](LinkRig& r) { return WriteVideo(r, kWriteData, ExchangeKind::Mailbox); };
-  const auto transfer_read = [](LinkRig& r) { return ReadProgram(r, ExchangeKind::Transfer); };
-  const auto mailbox_read = [](LinkRig& r) { return ReadProgram(r, ExchangeKind::Mailbox); };
+  const auto transfer_write = [](LinkRig& r) { return WriteVideo(r, kWriteData, ExchangeKind::kTransfer); };
+  const auto mailbox_write = [](LinkRig& r) { return WriteVideo(r, kWriteData, ExchangeKind::kMailbox); };
+  const auto transfer_read = [](LinkRig& r) { return ReadProgram(r, ExchangeKind::kTransfer); };
+  const auto mailbox_read = [](LinkRig& r) { return ReadProgram(r, ExchangeKind::kMailbox); };
   const auto ready = [](LinkRig& r) { return r.protocol.SendReady(); };
   const std::vector<uint8_t> write_frame = WriteFrame('4', kWriteAddress, kWriteData);
   const std::vector<uint8_t> read_frame = MemoryHeader('1', kReadAddress, kReadLength);
   const Nanos too_late = 4 * kTick;  // past every reply time-out
+  // A first reply too late uses up the repeat, and the repeat is refused.
+  const FaultSetup late_then_refused = [&](board::Faults& f) {
+    f.ReplyLate(too_late, ReplyKind::kWrite);
+    f.RefuseWrites(2);
+  };
   const Case cases[] = {
       {"ready: ACK", ready, kReadyFrame, nullptr, true, false},
       {"ready: NAK is not repeated", ready, kReadyFrame,
@@ -247,11 +270,7 @@ TEST(BoardProtocolReplies, RefusalsTimeOutsAndBadChecksumsRepeatOnlyWhereTheKind
       {"transfer write: late once", transfer_write, write_frame,
        [&](board::Faults& f) { f.ReplyLate(too_late, ReplyKind::kWrite); }, true, true},
       {"transfer write: late, then refused, the repeat used up", transfer_write, write_frame,
-       [&](board::Faults& f) {
-         f.ReplyLate(too_late, ReplyKind::kWrite);
-         f.RefuseWrites(2);
-       },
-       false, true},
+       late_then_refused, false, true},
 
       {"mailbox write: ACK", mailbox_write, write_frame, nullptr, true, false},
       {"mailbox write: refused fails at once", mailbox_write, write_frame,
@@ -260,11 +279,7 @@ TEST(BoardProtocolReplies, RefusalsTimeOutsAndBadChecksumsRepeatOnlyWhereTheKind
       {"mailbox write: late once", mailbox_write, write_frame,
        [](board::Faults& f) { f.ReplyLate(3 * kTick, ReplyKind::kWrite); }, true, true},
       {"mailbox write: late, then refused", mailbox_write, write_frame,
-       [&](board::Faults& f) {
-         f.ReplyLate(too_late, ReplyKind::kWrite);
-         f.RefuseWrites(2);
-       },
-       false, true},
+       late_then_refused, false, true},
 
       {"transfer read: whole", transfer_read, read_frame, nullptr, true, false},
       {"transfer read: a wrong checksum once", transfer_read, read_frame,
@@ -307,6 +322,37 @@ TEST(BoardProtocolReplies, RefusalsTimeOutsAndBadChecksumsRepeatOnlyWhereTheKind
       const auto stored = rig->board().video_memory().subspan(kWriteAddress, kWriteData.size());
       EXPECT_EQ(std::vector<uint8_t>(stored.begin(), stored.end()), kWriteData);
     }
+  }
+}
+
+// quiv stopped for 5 s at any point of a mailbox exchange, whose time-outs
+// are the shortest (2 ticks, with no repeat for a read): the PC carries on
+// where it stopped, and the exchange succeeds as if nothing had happened.
+TEST(BoardProtocolStall, AStallInTheMiddleOfAMailboxExchangeDoesNotFailIt) {
+  const std::vector<uint8_t> write_frame = WriteFrame('4', kWriteAddress, kWriteData);
+  const std::vector<uint8_t> read_frame = MemoryHeader('1', kReadAddress, kReadLength);
+  const struct {
+    const char* what;
+    Operation op;
+    std::vector<uint8_t> frame;
+    Nanos at;  // from the exchange's start
+  } cases[] = {
+      {"write: the frame on the line", [](LinkRig& r) { return WriteVideo(r, kWriteData, ExchangeKind::kMailbox); },
+       write_frame, 5 * kChar},
+      {"write: the acknowledgement awaited", [](LinkRig& r) { return WriteVideo(r, kWriteData, ExchangeKind::kMailbox); },
+       write_frame, 23 * kChar + kChar / 2},
+      {"read: the frame on the line", [](LinkRig& r) { return ReadProgram(r, ExchangeKind::kMailbox); }, read_frame,
+       3 * kChar},
+      {"read: in the middle of the reply", [](LinkRig& r) { return ReadProgram(r, ExchangeKind::kMailbox); },
+       read_frame, 6 * kChar + 9 * kChar},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto rig = std::make_unique<LinkRig>();
+    FillProgramMemory(rig->board());
+    rig->clock.StallAt(rig->Now() + c.at, 5 * platform::kSecond);
+    EXPECT_TRUE(c.op(*rig));
+    EXPECT_EQ(Describe(rig->ToBoard()), Describe(c.frame)) << "no resynchronisation, no repeat";
   }
 }
 

@@ -3,7 +3,7 @@
 namespace board_link {
 namespace {
 
-constexpr uint8_t kReadWriteAccess = 2;
+constexpr uint8_t kReadAccess = 0;
 constexpr uint16_t kNormalAttributes = 0;
 constexpr uint8_t kSeekFromEnd = 2;
 
@@ -11,7 +11,7 @@ constexpr uint8_t kSeekFromEnd = 2;
 
 bool FileServices::Open(FileRecord record) {
   record.handle = kNotOpen;
-  const platform::DosResult opened = dos_.OpenFile(record.path, kReadWriteAccess);
+  const platform::DosResult opened = dos_.OpenFile(record.path, kReadAccess);
   if (!opened.ok) return false;
   record.handle = static_cast<uint16_t>(opened.value);
   return true;
@@ -21,6 +21,13 @@ bool FileServices::Create(FileRecord record) {
   const platform::DosResult created = dos_.CreateFile(record.path, kNormalAttributes);
   if (!created.ok) return false;
   record.handle = static_cast<uint16_t>(created.value);
+  return true;
+}
+
+bool FileServices::CreateTemporary(uint16_t& handle, char* path, std::size_t capacity) {
+  const platform::DosResult created = dos_.CreateTemporaryFile(path, capacity);
+  if (!created.ok) return false;
+  handle = static_cast<uint16_t>(created.value);
   return true;
 }
 

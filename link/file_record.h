@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "console/input_field.h"
 #include "platform/dos.h"
 
 namespace board_link {
@@ -17,6 +18,16 @@ struct FileRecord {
   uint16_t& handle;
   const char* path;
 };
+
+// A typed name as the file record it forms: the field's current-length word is
+// the record's handle word and its buffer the NUL-terminated path. Opening the
+// file overwrites the length with the handle.
+template <uint16_t MaximumLength>
+FileRecord AsFileRecord(console::InputField<MaximumLength>& field) {
+  using Field = console::InputField<MaximumLength>;
+  static_assert(offsetof(Field, buffer) == offsetof(Field, current_length) + sizeof(uint16_t));
+  return FileRecord{field.current_length, field.buffer.data()};
+}
 
 // A file of fixed name, such as a utility image: handle word and path together.
 template <std::size_t N>
@@ -31,7 +42,9 @@ class FileServices {
  public:
   explicit FileServices(platform::Dos& dos) : dos_(dos) {}
 
-  // Read and write access: a read-only file cannot be loaded.
+  // For reading: every file the program opens it only reads (uploads, sizes,
+  // conversions, lists), so a file its user may read always loads, also one
+  // that is read-only or belongs to someone else.
   bool Open(FileRecord record);
   // Normal attributes; an existing file of that name is cut to length 0.
   bool Create(FileRecord record);
@@ -62,6 +75,10 @@ class FileServices {
   // Whether creating `path` would be allowed: no such file yet, or one that
   // opens for writing (a read-only file or a directory would refuse).
   bool MayCreate(const char* path);
+  // A new file of a unique name in the directory that `path` names (empty, or
+  // ending in '\\' or ':'), created exclusively, so that it never meets a
+  // user's file; the name is appended to `path`, whose buffer holds `capacity`.
+  bool CreateTemporary(uint16_t& handle, char* path, std::size_t capacity);
   // Renames and deletes, for saving beside a file and replacing it when complete.
   bool Rename(const char* from, const char* to);
   bool Delete(const char* path);

@@ -32,7 +32,7 @@ TEST_F(FileServicesTest, OpenSetsTheHandleOrLeavesTheRecordNotOpen) {
     bool ok;
   };
   for (const Case& c : {Case{"DATA.BIN", true}, Case{"data.bin", true}, Case{"MISSING.BIN", false},
-                        Case{"LOCKED.BIN", false}, Case{"NOWHERE\\DATA.BIN", false}}) {
+                        Case{"LOCKED.BIN", true}, Case{"NOWHERE\\DATA.BIN", false}}) {
     SCOPED_TRACE(c.path);
     uint16_t handle = 0x1234;  // whatever it held before
     const FileRecord record{handle, c.path};
@@ -97,7 +97,7 @@ TEST_F(FileServicesTest, FileSizeLeavesTheHandleAsItWas) {
     uint32_t size;
   };
   for (const Case& c : {Case{"MISSING.BIN", 0x1234, false, 0}, Case{"MISSING.BIN", kNotOpen, false, 0},
-                        Case{"DATA.BIN", kNotOpen, true, 3}, Case{"LOCKED.BIN", kNotOpen, false, 0}}) {
+                        Case{"DATA.BIN", kNotOpen, true, 3}, Case{"LOCKED.BIN", kNotOpen, true, 2}}) {
     SCOPED_TRACE(c.path);
     uint16_t handle = c.handle_before;
     const FileServices::Size size = files.FileSize(FileRecord{handle, c.path});
@@ -120,6 +120,21 @@ TEST_F(FileServicesTest, FileSizeLeavesTheHandleAsItWas) {
   uint16_t next = kNotOpen;
   ASSERT_TRUE(files.Open(FileRecord{next, "DATA.BIN"}));
   EXPECT_EQ(next, platform::DosFiles::kFirstFileHandle) << "the size's own handle was closed";
+}
+
+TEST_F(FileServicesTest, ATypedNameOpensInPlaceItsLengthWordBecomingTheHandle) {
+  console::FileNameInput field;
+  const char typed[] = "DATA.BIN";
+  std::copy(std::begin(typed), std::end(typed), field.buffer.begin());
+  field.current_length = sizeof typed - 1;
+
+  const FileRecord record = AsFileRecord(field);
+  ASSERT_TRUE(files.Open(record));
+  EXPECT_EQ(field.current_length, platform::DosFiles::kFirstFileHandle);
+  EXPECT_EQ(files.ReadWord(record).value, 0x1234);
+  EXPECT_TRUE(files.Close(record));
+  EXPECT_EQ(field.current_length, kNotOpen);
+  EXPECT_EQ(field.maximum_length, console::kFileNameLength) << "the field's own word is untouched";
 }
 
 }  // namespace

@@ -38,7 +38,27 @@ class MemoryImageFile {
   std::array<uint8_t, kTransferBufferSize>& transfer_buffer() { return buffer_; }
 
  private:
+  enum class HeaderRead : uint8_t { kRecord, kEndOfFile, kFailure };
+  struct RecordHeader {
+    HeaderRead read;
+    uint16_t bank;
+    uint16_t start;
+    uint16_t length;
+  };
+  // Where a record's data land, when its bank, start and length keep within the memory.
+  struct Placement {
+    bool fits;
+    uint16_t address;
+  };
+  // kDataEnded: the file ended inside the record's data, which ends the upload with success.
+  enum class Sent : uint8_t { kWhole, kDataEnded, kFailure };
+
   bool Upload(FileRecord record, const MemoryLayout& memory);
+  bool SendRecords(FileRecord record, const MemoryLayout& memory);
+  RecordHeader ReadRecordHeader(FileRecord record);
+  static Placement PlaceRecord(const RecordHeader& header, const MemoryLayout& memory);
+  // The record's data in blocks of up to 512 bytes, each acknowledged before the next is read.
+  Sent SendBlocks(FileRecord record, MemorySpace space, uint16_t address, uint16_t length);
   bool Download(FileRecord record, const MemoryLayout& memory, uint16_t length);
   bool WriteDownload(FileRecord record, const MemoryLayout& memory, uint16_t length);
 

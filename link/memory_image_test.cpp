@@ -4,6 +4,8 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <functional>
 #include <memory>
@@ -216,7 +218,7 @@ TEST_F(MemoryImageTest, UploadsSendEveryValidRecordInBlocksAndStopWhereTheFileSa
       const std::vector<uint8_t> stream = DataStream(offset + writes.blocks[i].length);
       EXPECT_EQ(writes.data[i], std::vector<uint8_t>(stream.begin() + static_cast<std::ptrdiff_t>(offset), stream.end()))
           << "block " << i;
-      if (replies[i] != ACK) continue;
+      if (replies[i] != kAck) continue;
       std::copy(writes.data[i].begin(), writes.data[i].end(), expected.begin() + writes.blocks[i].address);
       offset += writes.blocks[i].length;
     }
@@ -228,11 +230,9 @@ TEST_F(MemoryImageTest, UploadsSendEveryValidRecordInBlocksAndStopWhereTheFileSa
   }
 }
 
-TEST_F(MemoryImageTest, AFileThatCannotBeOpenedForWritingIsNotLoadedAndNothingIsSent) {
-  rig().directory.Write("LOCKED.PRG", Image().Record(0, 0, 4).Build());
-  chmod((rig().directory / "LOCKED.PRG").c_str(), 0444);
+TEST_F(MemoryImageTest, AFileThatCannotBeOpenedIsNotLoadedAndNothingIsSent) {
   std::filesystem::create_directory(rig().directory / "FOLDER.PRG");
-  for (const char* path : {"MISSING.PRG", "FOLDER.PRG", "LOCKED.PRG", "NOWHERE\\GAME.PRG"}) {
+  for (const char* path : {"MISSING.PRG", "FOLDER.PRG", "NOWHERE\\GAME.PRG"}) {
     SCOPED_TRACE(path);
     for (Target target : {Target::kProgram, Target::kVideo}) {
       handle = 0x1234;  // an open fails whatever the handle held
@@ -241,6 +241,36 @@ TEST_F(MemoryImageTest, AFileThatCannotBeOpenedForWritingIsNotLoadedAndNothingIs
       ExpectNoFileLeftOpen();
     }
   }
+}
+
+// An upload only reads: a file its user may read loads, whoever may write it.
+TEST_F(MemoryImageTest, AFileTheUserMayReadButNotWriteLoads) {
+  rig().directory.Write("LOCKED.PRG", Image().Record(0, 0x0200, 4).Build());
+  chmod((rig().directory / "LOCKED.PRG").c_str(), 0444);
+  EXPECT_TRUE(Upload(Target::kProgram, "LOCKED.PRG"));
+  EXPECT_EQ(ParseWrites(rig().ToBoard(), kWriteProgram).blocks, (std::vector<Block>{{0x0200, 4}}));
+  ExpectNoFileLeftOpen();
+}
+
+TEST_F(MemoryImageTest, AFileOfAnotherUserThatTheUserMayReadLoads) {
+  if (geteuid() != 0) GTEST_SKIP() << "playing another user takes root";
+  // root's file, which the user nobody may read, in a directory nobody may search.
+  rig().directory.Write("ROOTS.VID", Image().Record(0, 0x0100, 8).Build());
+  chmod((rig().directory / "ROOTS.VID").c_str(), 0644);
+  chmod(rig().directory.path().c_str(), 0755);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    constexpr uid_t kNobody = 65534;
+    if (setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(2);
+    const bool loaded = Upload(Target::kVideo, "ROOTS.VID") &&
+                        ParseWrites(rig().ToBoard(), kWriteVideo).blocks == std::vector<Block>{{0x0100, 8}};
+    _exit(loaded ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: not loaded; 2: could not become nobody";
 }
 
 // Refuses the first try of every write frame and takes its repeat: each block
@@ -267,6 +297,32 @@ class RefuseEveryFirstTry final : public platform::SerialLine {
   bool refuse_next_ = true;
 };
 
+// quiv stopped for 5 s (Ctrl-Z and fg, a suspended laptop) at any point of an
+// upload: the PC carries on where it stopped, so no time-out runs out early,
+// nothing is repeated and the upload succeeds.
+TEST_F(MemoryImageTest, AStallInTheMiddleOfAnUploadDoesNotFailIt) {
+  constexpr Nanos kFrame = 519 * kChar;  // one 512-byte block on the line
+  const struct {
+    const char* what;
+    Nanos at;  // from the upload's start
+  } cases[] = {
+      {"while the first block is on the line", kFrame / 2},
+      {"while the first acknowledgement is awaited", kFrame + kChar},
+      {"just as a tick is due in the wait", kFrame + kTick},
+      {"in the middle of the last block", 2 * kFrame + 3 * kChar + kFrame / 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    LinkRig& r = Fresh();
+    r.directory.Write("GAME.PRG", Image().Record(0, 0x0100, 0x0600).Build());
+    r.clock.StallAt(r.Now() + c.at, 5 * platform::kSecond);
+    EXPECT_TRUE(Upload(Target::kProgram, "GAME.PRG"));
+    const Writes writes = ParseWrites(r.ToBoard(), kWriteProgram);
+    EXPECT_EQ(writes.blocks, (std::vector<Block>{{0x0100, 512}, {0x0300, 512}, {0x0500, 512}}));
+    EXPECT_EQ(r.ToBoard().size(), 3u * 519u) << "no resynchronisation, no repeat";
+  }
+}
+
 TEST_F(MemoryImageTest, EachBlockHasARepeatOfItsOwn) {
   RefuseEveryFirstTry line(rig().board_line);
   rig().pc.uarts[0].Connect(&line);
@@ -283,29 +339,36 @@ TEST_F(MemoryImageTest, DownloadsSaveTheAreaAsOneRecordInPlaceOfTheEarlierFile) 
     Target target;
     board::MemorySpace space;
     std::size_t length;
-    std::string read_frame;
+    std::vector<uint8_t> read_frame;
     std::vector<uint8_t> header;
   };
   const Case cases[] = {
-      {Target::kProgram, board::MemorySpace::kProgram, 0x5000, "31 00 00 00 50 0D", {0x00, 0x00, 0x00, 0x00, 0x00, 0x50}},
-      {Target::kVideo, board::MemorySpace::kVideo, 0x2000, "32 00 00 00 20 0D", {0x00, 0x00, 0x00, 0x00, 0x00, 0x20}},
+      {Target::kProgram, board::MemorySpace::kProgram, 0x5000, MemoryHeader('1', 0x0000, 0x5000),
+       {0x00, 0x00, 0x00, 0x00, 0x00, 0x50}},
+      {Target::kVideo, board::MemorySpace::kVideo, 0x2000, MemoryHeader('2', 0x0000, 0x2000),
+       {0x00, 0x00, 0x00, 0x00, 0x00, 0x20}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.read_frame);
-    LinkRig& r = Fresh();
-    const std::vector<uint8_t> memory = Pattern(board::kMemorySize, 5);
-    std::copy(memory.begin(), memory.end(), r.board().memory(c.space).begin());
-    std::filesystem::create_directory(r.directory / "SETS");
-    r.directory.Write("SETS/SAVE.DAT", Pattern(0x9000, 9));  // longer than any download
+  // A reply damaged once is read again after a resynchronisation, as every file transfer is.
+  for (const bool damaged_once : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(::testing::Message() << Describe(c.read_frame) << (damaged_once ? ", first reply damaged" : ""));
+      LinkRig& r = Fresh();
+      const std::vector<uint8_t> memory = Pattern(board::kMemorySize, 5);
+      std::copy(memory.begin(), memory.end(), r.board().memory(c.space).begin());
+      std::filesystem::create_directory(r.directory / "SETS");
+      r.directory.Write("SETS/SAVE.DAT", Pattern(0x9000, 9));  // longer than any download
+      if (damaged_once) r.board().faults().DamageByte(100, 0x01, ReplyKind::kRead);
 
-    EXPECT_TRUE(Download(c.target, "SETS\\SAVE.DAT"));
-    EXPECT_EQ(Describe(r.ToBoard()), c.read_frame) << "one read of the whole area";
-    const std::vector<uint8_t> file = r.directory.Read("SETS/SAVE.DAT");
-    ASSERT_EQ(file.size(), c.length + 6);
-    EXPECT_EQ(std::vector<uint8_t>(file.begin(), file.begin() + 6), c.header);
-    EXPECT_TRUE(std::equal(file.begin() + 6, file.end(), memory.begin())) << "the area byte for byte";
-    EXPECT_EQ(r.directory.List("SETS"), std::vector<std::string>{"SAVE.DAT"});
-    ExpectNoFileLeftOpen();
+      EXPECT_TRUE(Download(c.target, "SETS\\SAVE.DAT"));
+      EXPECT_EQ(Describe(r.ToBoard()),
+                Describe(damaged_once ? c.read_frame + kResyncRun + c.read_frame : c.read_frame));
+      const std::vector<uint8_t> file = r.directory.Read("SETS/SAVE.DAT");
+      ASSERT_EQ(file.size(), c.length + 6);
+      EXPECT_EQ(std::vector<uint8_t>(file.begin(), file.begin() + 6), c.header);
+      EXPECT_TRUE(std::equal(file.begin() + 6, file.end(), memory.begin())) << "the area byte for byte";
+      EXPECT_EQ(r.directory.List("SETS"), std::vector<std::string>{"SAVE.DAT"});
+      ExpectNoFileLeftOpen();
+    }
   }
 }
 
@@ -395,6 +458,26 @@ TEST_F(MemoryImageTest, AFailedDownloadKeepsTheEarlierFileAndLeavesNoTemporaryFi
       EXPECT_EQ(r.directory.List(directory), std::vector<std::string>{"GAME.VID"});
       ExpectNoFileLeftOpen();
     }
+  }
+}
+
+// The file written beside the target is one of the save's own: a user's file
+// of any name, even one a save once used, is neither cut nor in the way.
+TEST_F(MemoryImageTest, ADownloadLeavesEveryOtherFileBesideItsTargetAlone) {
+  rig().directory.Write("QUIVSAVE.$$$", Pattern(16));
+  rig().directory.Write("TEMP.$$$", Pattern(8));
+  chmod((rig().directory / "TEMP.$$$").c_str(), 0444);
+  std::filesystem::create_directory(rig().directory / "SAVE.$$$");
+  const std::vector<std::string> others = rig().directory.List();
+  for (int save = 0; save < 2; ++save) {
+    SCOPED_TRACE(save);
+    EXPECT_TRUE(Download(Target::kVideo, "GAME.VID"));
+    EXPECT_EQ(rig().directory.Read("QUIVSAVE.$$$"), Pattern(16));
+    EXPECT_EQ(rig().directory.Read("TEMP.$$$"), Pattern(8));
+    std::vector<std::string> expected = others;
+    expected.insert(expected.begin(), "GAME.VID");
+    EXPECT_EQ(rig().directory.List(), expected);
+    ExpectNoFileLeftOpen();
   }
 }
 

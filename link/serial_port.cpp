@@ -16,6 +16,13 @@ constexpr uint8_t kEightDataTwoStopNoParity = 0x07;
 constexpr uint8_t kDtrRtsOut2 = 0x0B;
 constexpr uint8_t kDtrRts = 0x03;
 
+// RBR, IER, IIR, LCR, MCR, LSR, MSR: base + 0 to base + 6.
+constexpr UartRegister kRegistersInOrder[] = {
+    UartRegister::kData,         UartRegister::kInterruptEnable, UartRegister::kInterruptId,
+    UartRegister::kLineControl,  UartRegister::kModemControl,    UartRegister::kLineStatus,
+    UartRegister::kModemStatus,
+};
+
 constexpr uint8_t kNoInterruptPending = 0x01;
 constexpr uint8_t kReceivedDataAvailable = 0x04;
 constexpr uint8_t kTransmitHoldingEmpty = 0x20;
@@ -27,41 +34,35 @@ SerialPort::SerialPort(platform::Pc& pc, console::TickTimer& ticks)
 
 void SerialPort::SerialOpen(uint16_t base_port, uint16_t irq_line) {
   const auto irq = static_cast<uint8_t>(irq_line);
-  transmit_register_port_ = base_port;
-  receive_register_port_ = base_port;
-  interrupt_enable_port_ = static_cast<uint16_t>(base_port + 1);
-  interrupt_identification_port_ = static_cast<uint16_t>(base_port + 2);
-  line_control_port_ = static_cast<uint16_t>(base_port + 3);
-  modem_control_port_ = static_cast<uint16_t>(base_port + 4);
-  line_status_port_ = static_cast<uint16_t>(base_port + 5);
-  modem_status_port_ = static_cast<uint16_t>(base_port + 6);
+  base_port_ = base_port;
   interrupt_vector_ = static_cast<uint8_t>(irq + 8);
   interrupt_mask_bit_ = static_cast<uint8_t>(1u << irq);
   inverted_mask_bit_ = static_cast<uint8_t>(~interrupt_mask_bit_);
 
   platform::Machine& m = pc_.machine;
-  m.Out(interrupt_enable_port_, kInterruptsOff);
-  m.Out(line_control_port_, kDivisorLatchOn);
-  m.OutWord(base_port, kDivisor9600);
-  m.Out(line_control_port_, kEightDataTwoStopNoParity);
+  m.Out(Port(UartRegister::kInterruptEnable), kInterruptsOff);
+  m.Out(Port(UartRegister::kLineControl), kDivisorLatchOn);
+  // One word to the base: the divisor's low byte, then its high byte at base + 1.
+  m.OutWord(Port(UartRegister::kData), kDivisor9600);
+  m.Out(Port(UartRegister::kLineControl), kEightDataTwoStopNoParity);
   // Reading every register once clears a pending receive, line status or modem status condition.
-  for (uint16_t port = base_port; port <= modem_status_port_; ++port) m.In(port);
+  for (UartRegister reg : kRegistersInOrder) m.In(Port(reg));
 
   m.DisableInterrupts();
   previous_vector_ = m.GetVector(interrupt_vector_);
   m.SetVector(interrupt_vector_, platform::Vector{&SerialPort::SerialInterrupt, this});
   m.EnableInterrupts();
 
-  m.Out(modem_control_port_, kDtrRtsOut2);
+  m.Out(Port(UartRegister::kModemControl), kDtrRtsOut2);
   m.Out(kPicMaskPort, static_cast<uint8_t>(m.In(kPicMaskPort) & inverted_mask_bit_));
-  m.Out(interrupt_enable_port_, kReceiveInterrupt);
+  m.Out(Port(UartRegister::kInterruptEnable), kReceiveInterrupt);
 }
 
 void SerialPort::SerialClose() {
   platform::Machine& m = pc_.machine;
   m.Out(kPicMaskPort, static_cast<uint8_t>(m.In(kPicMaskPort) | interrupt_mask_bit_));
-  m.Out(modem_control_port_, kDtrRts);
-  m.Out(interrupt_enable_port_, kInterruptsOff);
+  m.Out(Port(UartRegister::kModemControl), kDtrRts);
+  m.Out(Port(UartRegister::kInterruptEnable), kInterruptsOff);
   // The vector goes back to what it was, so nothing points at the driver after it is gone.
   m.DisableInterrupts();
   m.SetVector(interrupt_vector_, previous_vector_);
@@ -73,19 +74,19 @@ void SerialPort::SerialInterrupt(void* self) {
   platform::Machine& m = port->pc_.machine;
   m.Out(kPicCommandPort, kEndOfInterrupt);
   for (;;) {
-    const uint8_t cause = m.In(port->interrupt_identification_port_) & 0x07;
+    const uint8_t cause = m.In(port->Port(UartRegister::kInterruptId)) & 0x07;
     if (cause & kNoInterruptPending) return;
     if (cause == kReceivedDataAvailable) {
       // A full receive queue drops the byte.
-      port->receive_queue_.Put(m.In(port->receive_register_port_));
+      port->receive_queue_.Put(m.In(port->Port(UartRegister::kData)));
       continue;
     }
-    if (!(m.In(port->line_status_port_) & kTransmitHoldingEmpty)) continue;
+    if (!(m.In(port->Port(UartRegister::kLineStatus)) & kTransmitHoldingEmpty)) continue;
     const RingQueue::Taken next = port->transmit_queue_.Get();
     if (!next.ok) {
-      m.Out(port->interrupt_enable_port_, kReceiveInterrupt);
+      m.Out(port->Port(UartRegister::kInterruptEnable), kReceiveInterrupt);
     } else {
-      m.Out(port->transmit_register_port_, next.byte);
+      m.Out(port->Port(UartRegister::kData), next.byte);
     }
   }
 }
@@ -113,8 +114,8 @@ void SerialPort::SendByte(uint8_t byte) {
   }
   // Re-armed after every byte: enabling the transmit interrupt while the holding
   // register is empty raises it again. Two writes with a short pause between.
-  pc_.machine.Out(interrupt_enable_port_, kReceiveAndTransmitInterrupts);
-  pc_.machine.Out(interrupt_enable_port_, kReceiveAndTransmitInterrupts);
+  pc_.machine.Out(Port(UartRegister::kInterruptEnable), kReceiveAndTransmitInterrupts);
+  pc_.machine.Out(Port(UartRegister::kInterruptEnable), kReceiveAndTransmitInterrupts);
 }
 
 void SerialPort::SendWord(uint16_t word) {

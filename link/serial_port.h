@@ -19,6 +19,17 @@ struct CommandFrame {
   uint8_t bytes[Capacity];
 };
 
+// The 8250's registers, as offsets from the port's base, as the datasheet gives them.
+enum class UartRegister : uint16_t {
+  kData = 0,             // read RBR, write THR; with the divisor latch on, its low byte
+  kInterruptEnable = 1,  // IER; with the divisor latch on, the divisor's high byte
+  kInterruptId = 2,      // IIR
+  kLineControl = 3,      // LCR
+  kModemControl = 4,     // MCR
+  kLineStatus = 5,       // LSR
+  kModemStatus = 6,      // MSR
+};
+
 class SerialPort {
  public:
   // The transmit queue may stand still this long before a wait gives up on it:
@@ -57,18 +68,12 @@ class SerialPort {
   static void SerialInterrupt(void* self);
   // Waits once for the transmit side to move; false when it has stood still too long.
   bool WaitForTransmitProgress(uint16_t& last_count);
+  uint16_t Port(UartRegister reg) const { return static_cast<uint16_t>(base_port_ + static_cast<uint16_t>(reg)); }
 
   platform::Pc& pc_;
   console::TickTimer& ticks_;
 
-  uint16_t transmit_register_port_ = 0;
-  uint16_t receive_register_port_ = 0;
-  uint16_t interrupt_enable_port_ = 0;
-  uint16_t interrupt_identification_port_ = 0;
-  uint16_t line_control_port_ = 0;
-  uint16_t modem_control_port_ = 0;
-  uint16_t line_status_port_ = 0;
-  uint16_t modem_status_port_ = 0;
+  uint16_t base_port_ = 0;
   uint8_t interrupt_vector_ = 0;
   platform::Vector previous_vector_{};
   uint8_t interrupt_mask_bit_ = 0;

@@ -63,16 +63,17 @@ const uint8_t* Bios::TextCells() {
   return machine_.At(video_mode() == 7 ? kMonoSegment : kColourSegment, 0);
 }
 
-uint16_t Bios::ReadKey() {
-  while (key_count_ == 0 || machine_.EventsOverdue()) machine_.WaitForInput(kKeyWaitSlack);
+uint16_t Bios::ReadKey(CallSite where) {
+  while (key_count_ == 0 || machine_.EventsOverdue()) machine_.WaitForInput(kKeyWaitSlack, where);
   uint16_t key = keys_[key_head_];
   key_head_ = (key_head_ + 1) % kKeyBufferSize;
   --key_count_;
+  if (keyboard_ != nullptr) keyboard_->KeyTaken();
   return key;
 }
 
-std::optional<uint16_t> Bios::PeekKey() {
-  machine_.Touch(CallSite::current());
+std::optional<uint16_t> Bios::PeekKey(CallSite where) {
+  machine_.Touch(where);
   if (key_count_ == 0) return std::nullopt;
   return keys_[key_head_];
 }

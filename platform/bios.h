@@ -28,6 +28,16 @@ class Display {
   ~Display() = default;
 };
 
+// The keyboard behind the BIOS buffer: told each time the program has taken a
+// key out, so that keys waiting on its side can move in.
+class KeyboardListener {
+ public:
+  virtual void KeyTaken() = 0;
+
+ protected:
+  ~KeyboardListener() = default;
+};
+
 class Bios {
  public:
   static constexpr uint16_t kDataSegment = 0x0040;
@@ -50,6 +60,7 @@ class Bios {
   Bios(Machine& machine, uint8_t video_mode);
 
   void SetDisplay(Display* display) { display_ = display; }
+  void SetKeyboard(KeyboardListener* keyboard) { keyboard_ = keyboard; }
 
   // INT 10h function 00h: set mode; clears the screen and homes the cursor.
   void SetVideoMode(uint8_t mode);
@@ -68,9 +79,10 @@ class Bios {
   // INT 16h function 00h: the next key code, waiting for one. Only a key ends
   // the wait, so in wall time the ticks need not wake the PC one by one: each
   // tick due before the key is handled, in order, before the key is returned.
-  uint16_t ReadKey();
-  // INT 16h function 01h: the waiting key code, left in the buffer.
-  std::optional<uint16_t> PeekKey();
+  uint16_t ReadKey(CallSite where = CallSite::current());
+  // INT 16h function 01h: the waiting key code, left in the buffer. A loop
+  // that polls it without waiting is reported at `where`, the caller's place.
+  std::optional<uint16_t> PeekKey(CallSite where = CallSite::current());
   // A key from the keyboard; false when the buffer is full (the key is lost).
   bool PushKey(uint16_t key_code);
   int KeysWaiting() const { return key_count_; }
@@ -82,6 +94,7 @@ class Bios {
 
   Machine& machine_;
   Display* display_ = nullptr;
+  KeyboardListener* keyboard_ = nullptr;
   bool mode_set_ = false;
   std::array<uint16_t, kKeyBufferSize> keys_{};
   int key_head_ = 0;

@@ -4,12 +4,44 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cstring>
 
+#include "platform/terminal_rescue.h"
+
 namespace platform {
+namespace {
+
+// The descriptor is the terminal quiv runs on: one of its standard
+// descriptors' devices, or its controlling terminal (which /dev/tty names).
+bool IsOwnTerminal(int fd) {
+  struct stat device;
+  if (fstat(fd, &device) != 0) return false;
+  for (int standard : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    struct stat own;
+    if (fstat(standard, &own) == 0 && S_ISCHR(own.st_mode) && S_ISCHR(device.st_mode) &&
+        own.st_rdev == device.st_rdev) {
+      return true;
+    }
+  }
+  const pid_t session = tcgetsid(fd);
+  return session >= 0 && session == getsid(0);
+}
+
+}  // namespace
+
+DeviceIdentity IdentifyDevice(std::string_view path) {
+  std::array<char, 4096> name{};
+  if (path.size() >= name.size()) return {};
+  path.copy(name.data(), path.size());
+  struct stat status;
+  if (stat(name.data(), &status) != 0) return {};
+  if (S_ISCHR(status.st_mode)) return {true, status.st_rdev, 0};
+  return {true, status.st_dev, status.st_ino};
+}
 
 DeviceLine::~DeviceLine() { Detach(); }
 
@@ -34,6 +66,7 @@ void DeviceLine::ApplySettings() {
 void DeviceLine::Reopen() { OpenDevice(); }
 
 void DeviceLine::Release(int fd) {
+  DisarmDeviceRescue(fd);
   tty_.Restore(fd);
   ioctl(fd, TIOCNXCL);
   close(fd);  // and with it the flock()
@@ -47,6 +80,10 @@ OpenResult DeviceLine::OpenDevice() {
     close(fd);
     return {false, TtyErrorText(TtyError::kNotATerminal)};
   }
+  if (IsOwnTerminal(fd)) {
+    close(fd);
+    return {false, kOwnTerminal};
+  }
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
     const std::string_view reason = errno == EWOULDBLOCK ? kInUse : std::strerror(errno);
     close(fd);
@@ -56,6 +93,8 @@ OpenResult DeviceLine::OpenDevice() {
 
   TtyError error = tty_.Capture(fd);
   if (error != TtyError::kNone) return Refuse(fd, TtyErrorText(error));
+  // A crash or SIGQUIT from here on still leaves the device as it was found.
+  ArmDeviceRescue(fd, tty_.original());
   tty_.MakeRaw();
   // A rate the device cannot name leaves it at its own; last_error() says so.
   last_error_ = settings().baud == 0 ? TtyError::kNone : tty_.SetLine(settings());

@@ -8,6 +8,8 @@
 // closed) reads as silence and is opened again, by its path, once it can be.
 #pragma once
 
+#include <sys/types.h>
+
 #include <array>
 #include <string_view>
 
@@ -18,9 +20,22 @@
 
 namespace platform {
 
+// Which device a path names, whatever the path to it: a character device (a
+// tty, a pty) by its device number, any other file by its inode.
+struct DeviceIdentity {
+  bool known = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool operator==(const DeviceIdentity&) const = default;
+};
+DeviceIdentity IdentifyDevice(std::string_view path);
+
 class DeviceLine final : public StreamLine {
  public:
   static constexpr std::string_view kInUse = "in use by another program";
+  // The terminal quiv itself runs on (by its device, /dev/tty included):
+  // poll bytes would land on the screen and the keys go to the board.
+  static constexpr std::string_view kOwnTerminal = "is quiv's own terminal";
 
   explicit DeviceLine(WallClock& clock) : StreamLine(clock) {}
   ~DeviceLine();

@@ -11,8 +11,8 @@ Dos::Dos(Machine& machine, std::string_view command_tail, const char* current_di
   std::copy_n(command_tail.data(), tail_length_, tail_.data());
 }
 
-void Dos::PrintString(const char* text) {
-  machine_.Touch(CallSite::current());
+void Dos::PrintString(const char* text, CallSite where) {
+  machine_.Touch(where);
   const char* end = std::strchr(text, '$');
   std::size_t length = end ? static_cast<std::size_t>(end - text) : std::strlen(text);
   if (console_) console_->Write(std::string_view(text, length));

@@ -23,6 +23,13 @@ class ConsoleOutput {
 };
 
 // Thrown by Terminate; the program's run ends with this exit code.
+//
+// The one exception the program may meet, and the one sanctioned way out of
+// its flow: DOS's terminate does not return, so neither does Terminate. It is
+// thrown only by the platform (Terminate, and a caught signal or a lost
+// terminal on the way through a wait) and caught only by RunProgram, which
+// turns it into the exit code. The system's own code never throws and never
+// catches it: its results stay plain bools and structs.
 struct ProgramTerminated {
   int exit_code;
 };
@@ -40,7 +47,7 @@ class Dos {
   std::string_view CommandTail() const { return {tail_.data(), tail_length_}; }
 
   // INT 21h function 09h: prints up to the first '$'.
-  void PrintString(const char* text);
+  void PrintString(const char* text, CallSite where = CallSite::current());
 
   // INT 21h functions 3Dh, 3Ch, 3Eh, 3Fh, 40h and 42h.
   DosResult OpenFile(std::string_view path, uint8_t access,
@@ -52,6 +59,11 @@ class Dos {
                        CallSite where = CallSite::current()) {
     machine_.Touch(where);
     return files_.Create(path, attributes);
+  }
+  // INT 21h function 5Ah: the name is appended to `path`.
+  DosResult CreateTemporaryFile(char* path, std::size_t capacity, CallSite where = CallSite::current()) {
+    machine_.Touch(where);
+    return files_.CreateTemporary(path, capacity);
   }
   DosResult CloseFile(uint16_t handle, CallSite where = CallSite::current()) {
     machine_.Touch(where);

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -59,10 +60,18 @@ DosError CheckOpenable(int directory, const char* name, bool for_writing) {
 DosFiles::DosFiles(const char* current_directory) {
   current_directory_fd_ = open(current_directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   root_fd_ = open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  // Two programs saving into one directory at once start far apart.
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  temporary_number_ = static_cast<uint32_t>(getpid()) * 2654435761u ^ static_cast<uint32_t>(now.tv_nsec);
 }
 
 DosFiles::~DosFiles() {
   for (OpenFile& file : files_) {
+    if (file.temporary_directory >= 0) {
+      unlinkat(file.temporary_directory, file.temporary_name.data(), 0);
+      close(file.temporary_directory);
+    }
     if (file.fd >= 0) close(file.fd);
   }
   if (current_directory_fd_ >= 0) close(current_directory_fd_);
@@ -198,9 +207,54 @@ DosResult DosFiles::Create(std::string_view path, uint16_t attributes) {
   return error == DosError::kNone ? Success(HandleOf(slot)) : Failure(error);
 }
 
+DosResult DosFiles::CreateTemporary(char* path, std::size_t capacity) {
+  constexpr int kAttempts = 64;
+  const std::size_t length = strnlen(path, capacity);
+  if (capacity - length < kTemporaryNameRoom) return Failure(DosError::kPathNotFound);
+  OpenFile* slot = FreeSlot();
+  if (slot == nullptr) return Failure(DosError::kTooManyOpenFiles);
+  DosError error = DosError::kAccessDenied;  // when every name tried was taken
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    temporary_number_ = temporary_number_ * 1664525u + 1013904223u;
+    std::snprintf(path + length, kTemporaryNameRoom, "%08X", static_cast<unsigned>(temporary_number_));
+    Location location;
+    error = Locate(path, location);
+    if (error == DosError::kNone && location.exists) {
+      Release(location);  // the name is taken, in some case: the next one
+      error = DosError::kAccessDenied;
+      continue;
+    }
+    if (error != DosError::kNone) break;
+    // Exclusively: a file that appeared meanwhile is never opened, let alone cut.
+    const int fd = openat(location.directory, name_.data(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0) {
+      const int reason = errno;
+      Release(location);
+      error = FromErrno(reason);
+      if (reason == EEXIST) continue;
+      break;
+    }
+    const int directory = dup(location.directory);
+    if (directory < 0) {
+      unlinkat(location.directory, name_.data(), 0);
+      close(fd);
+      Release(location);
+      error = DosError::kTooManyOpenFiles;
+      break;
+    }
+    *slot = OpenFile{fd, kAccessReadWrite, directory, {}};
+    std::memcpy(slot->temporary_name.data(), name_.data(), kTemporaryNameRoom);
+    Release(location);
+    return Success(HandleOf(slot));
+  }
+  path[length] = '\0';
+  return Failure(error);
+}
+
 DosResult DosFiles::Close(uint16_t handle) {
   OpenFile* file = FileAt(handle);
   if (file == nullptr) return Failure(DosError::kInvalidHandle);
+  if (file->temporary_directory >= 0) close(file->temporary_directory);
   close(file->fd);
   *file = OpenFile{};
   return Success(0);

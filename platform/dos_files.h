@@ -76,6 +76,14 @@ class DosFiles {
   DosResult Open(std::string_view path, uint8_t access);
   // 3Ch: creates a file, or truncates an existing one; opened for reading and writing.
   DosResult Create(std::string_view path, uint16_t attributes);
+  // 5Ah: creates a new file of a unique name, eight hexadecimal digits, in the
+  // directory `path` names (empty: the current one; else ending in '\\' or
+  // ':'), never one of a name that exists in any case. The name is appended
+  // to `path`, which needs room for 13 more characters in its `capacity`.
+  // Opened for reading and writing. A temporary file still open when DOS goes
+  // away (the program was stopped in the middle of writing it) is removed.
+  static constexpr std::size_t kTemporaryNameRoom = 13;
+  DosResult CreateTemporary(char* path, std::size_t capacity);
   // 3Eh.
   DosResult Close(uint16_t handle);
   // 3Fh: fewer bytes than asked at the end of the file, 0 at its end.
@@ -105,6 +113,9 @@ class DosFiles {
   struct OpenFile {
     int fd = -1;
     uint8_t access = 0;
+    // A temporary file: its directory and name, to remove it if it is never closed.
+    int temporary_directory = -1;
+    std::array<char, kTemporaryNameRoom> temporary_name{};
   };
 
   // Where a path's last component is: the directory holding it, and in name_
@@ -126,6 +137,7 @@ class DosFiles {
   uint16_t HandleOf(const OpenFile* file) const;
 
   std::array<int, kAppendCapacity> append_fds_{-1, -1};
+  uint32_t temporary_number_ = 0;
   int current_directory_fd_ = -1;
   int root_fd_ = -1;
   std::array<OpenFile, kHandleCount> files_{};

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -285,22 +286,76 @@ TEST_F(DosFilesTest, ThePcsDosStartsInTheDirectoryItIsGiven) {
 }
 
 TEST_F(DosFilesTest, RenameReplacesTheFileOfThatNameInAnyCase) {
-  WriteHostFile("QUIVSAVE.$$$", "new set");
+  WriteHostFile("SAVING.TMP", "new set");
   WriteHostFile("set.vid", "old set");
-  DosResult renamed = files_.Rename("QUIVSAVE.$$$", "SET.VID");
+  DosResult renamed = files_.Rename("SAVING.TMP", "SET.VID");
   ASSERT_TRUE(renamed.ok);
   EXPECT_EQ(ReadHostFile("set.vid"), "new set");
-  EXPECT_FALSE(fs::exists(root_ / "QUIVSAVE.$$$"));
+  EXPECT_FALSE(fs::exists(root_ / "SAVING.TMP"));
   EXPECT_FALSE(fs::exists(root_ / "SET.VID"));  // no second file beside the user's
   EXPECT_EQ(files_.Rename("MISSING.$$$", "SET.VID").error, DosError::kFileNotFound);
 }
 
 TEST_F(DosFilesTest, RenameLeavesAReadOnlyFileOrADirectoryOfTheNewName) {
-  WriteHostFile("QUIVSAVE.$$$", "new set");
-  EXPECT_EQ(files_.Rename("QUIVSAVE.$$$", "LOCKED.PRG").error, DosError::kAccessDenied);
+  WriteHostFile("SAVING.TMP", "new set");
+  EXPECT_EQ(files_.Rename("SAVING.TMP", "LOCKED.PRG").error, DosError::kAccessDenied);
   EXPECT_EQ(ReadHostFile("locked.prg"), "locked");
-  EXPECT_EQ(files_.Rename("QUIVSAVE.$$$", "DOCS").error, DosError::kAccessDenied);
-  EXPECT_TRUE(fs::exists(root_ / "QUIVSAVE.$$$"));
+  EXPECT_EQ(files_.Rename("SAVING.TMP", "DOCS").error, DosError::kAccessDenied);
+  EXPECT_TRUE(fs::exists(root_ / "SAVING.TMP"));
+}
+
+TEST_F(DosFilesTest, CreateTemporaryMakesANewFileOfAUniqueNameInTheDirectoryGiven) {
+  const std::vector<std::string> before = HostEntries();
+  const struct {
+    const char* directory;
+    const char* host_directory;
+  } cases[] = {{"", ""}, {"SUB\\", "sub/"}, {"C:SUB\\DEEPER\\", "sub/deeper/"}};
+  std::vector<std::string> names;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.directory);
+    for (int i = 0; i < 2; ++i) {
+      std::array<char, 32> path{};
+      std::copy_n(c.directory, std::strlen(c.directory), path.data());
+      const DosResult created = files_.CreateTemporary(path.data(), path.size());
+      ASSERT_TRUE(created.ok);
+      const std::string name(path.data() + std::strlen(c.directory));
+      ASSERT_EQ(name.size(), 8u);
+      EXPECT_EQ(name.find_first_not_of("0123456789ABCDEF"), std::string::npos) << name;
+      EXPECT_EQ(files_.Write(static_cast<uint16_t>(created.value), "set", 3).value, 3u);
+      EXPECT_TRUE(files_.Close(static_cast<uint16_t>(created.value)).ok);
+      EXPECT_EQ(ReadHostFile(c.host_directory + name), "set") << "a closed temporary file stays";
+      names.push_back(name);
+    }
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(std::unique(names.begin(), names.end()), names.end()) << "each a name of its own";
+  EXPECT_EQ(HostEntries().size(), before.size() + 2);
+}
+
+TEST_F(DosFilesTest, CreateTemporaryFailsWithoutRoomOrDirectoryAndLeavesThePathAsItWas) {
+  std::array<char, 16> cramped{};
+  std::copy_n("SUB\\", 4, cramped.data());
+  EXPECT_FALSE(files_.CreateTemporary(cramped.data(), 16).ok);
+  EXPECT_STREQ(cramped.data(), "SUB\\");
+  std::array<char, 32> nowhere{};
+  std::copy_n("NOWHERE\\", 8, nowhere.data());
+  EXPECT_EQ(files_.CreateTemporary(nowhere.data(), nowhere.size()).error, DosError::kPathNotFound);
+  EXPECT_STREQ(nowhere.data(), "NOWHERE\\");
+}
+
+TEST(DosFilesTemporary, OneStillOpenWhenDosGoesAwayIsRemoved) {
+  const fs::path root = MakeTemporaryDirectory();
+  std::array<char, 16> kept{};
+  std::array<char, 16> cut_off{};
+  {
+    DosFiles files(root.c_str());
+    ASSERT_TRUE(files.CreateTemporary(kept.data(), kept.size()).ok);
+    ASSERT_TRUE(files.Close(DosFiles::kFirstFileHandle).ok);
+    ASSERT_TRUE(files.CreateTemporary(cut_off.data(), cut_off.size()).ok);  // the program stopped mid-save
+  }
+  EXPECT_TRUE(fs::exists(root / kept.data()));
+  EXPECT_FALSE(fs::exists(root / cut_off.data()));
+  fs::remove_all(root);
 }
 
 TEST_F(DosFilesTest, AttributesTellReadOnlyFilesAndDirectories) {

@@ -29,74 +29,131 @@ constexpr std::array<uint16_t, 32> kControlCharacterKeys = {
     0x2B1C,           0x1B1D,     0x071E,       0x0C1F,            // ^\ ^] ^^ ^_
 };
 
+// F1-F10 as the xterm family sends them: F1-F4 as SS3 P-S (or the older
+// CSI 11-14 ~), F5-F10 as CSI n ~; with a modifier m, F1-F4 as CSI 1;m P-S and
+// F5-F10 as CSI n;m ~. One row per key; the modifiers expand it below.
+struct FunctionKeyRow {
+  int number;
+  char ss3_final;  // 'P'-'S' for F1-F4, 0 for F5-F10
+  char csi_number[3];
+};
+constexpr FunctionKeyRow kFunctionKeyRows[] = {
+    {1, 'P', "11"}, {2, 'Q', "12"}, {3, 'R', "13"}, {4, 'S', "14"}, {5, 0, "15"},
+    {6, 0, "17"},   {7, 0, "18"},   {8, 0, "19"},   {9, 0, "20"},   {10, 0, "21"},
+};
+constexpr std::size_t kFunctionKeys = std::size(kFunctionKeyRows);
+
+// Shift, Ctrl and Alt: xterm's parameter, where ncurses numbers the modified
+// keys (F13-F22, F25-F34, F49-F58), and the keyboard service's codes.
+struct FunctionKeyModifier {
+  char xterm_parameter;
+  int curses_offset;
+  uint16_t (*bios_code)(int);
+};
+constexpr FunctionKeyModifier kFunctionKeyModifiers[] = {
+    {'2', 12, keys::ShiftF},
+    {'5', 24, keys::CtrlF},
+    {'3', 48, keys::AltF},
+};
+constexpr std::size_t kModifiers = std::size(kFunctionKeyModifiers);
+
+template <typename T, std::size_t A, std::size_t B>
+constexpr std::array<T, A + B> Concat(const std::array<T, A>& a, const std::array<T, B>& b) {
+  std::array<T, A + B> both{};
+  for (std::size_t i = 0; i < A; ++i) both[i] = a[i];
+  for (std::size_t i = 0; i < B; ++i) both[A + i] = b[i];
+  return both;
+}
+
 struct KeyCodeRow {
   int key_code;
   uint16_t bios_code;
 };
 
-// ncurses's own key codes. F13-F22, F25-F34 and F49-F58 are F1-F10 with Shift,
-// Ctrl and Alt in the xterm family's numbering.
-constexpr KeyCodeRow kKeyCodeTable[] = {
-    {KEY_F(1), keys::F(1)},           {KEY_F(2), keys::F(2)},
-    {KEY_F(3), keys::F(3)},           {KEY_F(4), keys::F(4)},
-    {KEY_F(5), keys::F(5)},           {KEY_F(6), keys::F(6)},
-    {KEY_F(7), keys::F(7)},           {KEY_F(8), keys::F(8)},
-    {KEY_F(9), keys::F(9)},           {KEY_F(10), keys::F(10)},
-    {KEY_F(13), keys::ShiftF(1)},     {KEY_F(14), keys::ShiftF(2)},
-    {KEY_F(15), keys::ShiftF(3)},     {KEY_F(16), keys::ShiftF(4)},
-    {KEY_F(17), keys::ShiftF(5)},     {KEY_F(18), keys::ShiftF(6)},
-    {KEY_F(19), keys::ShiftF(7)},     {KEY_F(20), keys::ShiftF(8)},
-    {KEY_F(21), keys::ShiftF(9)},     {KEY_F(22), keys::ShiftF(10)},
-    {KEY_F(25), keys::CtrlF(1)},      {KEY_F(26), keys::CtrlF(2)},
-    {KEY_F(27), keys::CtrlF(3)},      {KEY_F(28), keys::CtrlF(4)},
-    {KEY_F(29), keys::CtrlF(5)},      {KEY_F(30), keys::CtrlF(6)},
-    {KEY_F(31), keys::CtrlF(7)},      {KEY_F(32), keys::CtrlF(8)},
-    {KEY_F(33), keys::CtrlF(9)},      {KEY_F(34), keys::CtrlF(10)},
-    {KEY_F(49), keys::AltF(1)},       {KEY_F(50), keys::AltF(2)},
-    {KEY_F(51), keys::AltF(3)},       {KEY_F(52), keys::AltF(4)},
-    {KEY_F(53), keys::AltF(5)},       {KEY_F(54), keys::AltF(6)},
-    {KEY_F(55), keys::AltF(7)},       {KEY_F(56), keys::AltF(8)},
-    {KEY_F(57), keys::AltF(9)},       {KEY_F(58), keys::AltF(10)},
-    {KEY_UP, keys::kUp},              {KEY_DOWN, keys::kDown},
-    {KEY_LEFT, keys::kLeft},          {KEY_RIGHT, keys::kRight},
-    {KEY_HOME, keys::kHome},          {KEY_END, keys::kEnd},
-    {KEY_PPAGE, keys::kPageUp},       {KEY_NPAGE, keys::kPageDown},
-    {KEY_IC, keys::kInsert},          {KEY_DC, keys::kDelete},
-    {KEY_ENTER, keys::kEnter},        {KEY_BACKSPACE, keys::kBackspace},
+// ncurses's own codes for F1-F10, plain and with each modifier.
+constexpr std::array<KeyCodeRow, kFunctionKeys * (1 + kModifiers)> kFunctionKeyCodes = [] {
+  std::array<KeyCodeRow, kFunctionKeys * (1 + kModifiers)> rows{};
+  std::size_t next = 0;
+  for (const FunctionKeyRow& key : kFunctionKeyRows) {
+    rows[next++] = {KEY_F(key.number), keys::F(key.number)};
+    for (const FunctionKeyModifier& modifier : kFunctionKeyModifiers) {
+      rows[next++] = {KEY_F(key.number + modifier.curses_offset), modifier.bios_code(key.number)};
+    }
+  }
+  return rows;
+}();
+
+constexpr auto kOtherKeyCodes = std::to_array<KeyCodeRow>({
+    {KEY_UP, keys::kUp},        {KEY_DOWN, keys::kDown},
+    {KEY_LEFT, keys::kLeft},    {KEY_RIGHT, keys::kRight},
+    {KEY_HOME, keys::kHome},    {KEY_END, keys::kEnd},
+    {KEY_PPAGE, keys::kPageUp}, {KEY_NPAGE, keys::kPageDown},
+    {KEY_IC, keys::kInsert},    {KEY_DC, keys::kDelete},
+    {KEY_ENTER, keys::kEnter},  {KEY_BACKSPACE, keys::kBackspace},
     {KEY_BTAB, 0x0F00},  // Shift-Tab
     // The keypad's corners where a terminal reports them as such (keypad without NumLock).
-    {KEY_A1, keys::kHome},            {KEY_A3, keys::kPageUp},
-    {KEY_C1, keys::kEnd},             {KEY_C3, keys::kPageDown},
+    {KEY_A1, keys::kHome},      {KEY_A3, keys::kPageUp},
+    {KEY_C1, keys::kEnd},       {KEY_C3, keys::kPageDown},
+});
+
+// ncurses's own key codes.
+constexpr auto kKeyCodeTable = Concat(kFunctionKeyCodes, kOtherKeyCodes);
+
+// An escape sequence, built at compile time.
+struct Sequence {
+  char text[10] = {};
+  constexpr Sequence& Add(char c) {
+    for (char& slot : text) {
+      if (slot == '\0') {
+        slot = c;
+        break;
+      }
+    }
+    return *this;
+  }
+  constexpr Sequence& Add(const char* more) {
+    while (*more != '\0') Add(*more++);
+    return *this;
+  }
 };
 
-// Sequences of the xterm family (xterm, tmux, most emulators), bound to extra
-// key codes whatever the terminal's description says, so that a TERM which
-// does not match the terminal still gets the keys. The keypad rows are what
-// the keypad sends in application mode, which keypad(stdscr, TRUE) switches on;
-// its keys come out as with NumLock on.
-constexpr ExtraKey kExtraKeyTable[] = {
-    {"\033OP", keys::F(1)},          {"\033OQ", keys::F(2)},
-    {"\033OR", keys::F(3)},          {"\033OS", keys::F(4)},
-    {"\033[11~", keys::F(1)},        {"\033[12~", keys::F(2)},
-    {"\033[13~", keys::F(3)},        {"\033[14~", keys::F(4)},
-    {"\033[15~", keys::F(5)},        {"\033[17~", keys::F(6)},
-    {"\033[18~", keys::F(7)},        {"\033[19~", keys::F(8)},
-    {"\033[20~", keys::F(9)},        {"\033[21~", keys::F(10)},
-    {"\033[1;2P", keys::ShiftF(1)},  {"\033[1;2Q", keys::ShiftF(2)},
-    {"\033[1;2R", keys::ShiftF(3)},  {"\033[1;2S", keys::ShiftF(4)},
-    {"\033[15;2~", keys::ShiftF(5)}, {"\033[17;2~", keys::ShiftF(6)},
-    {"\033[18;2~", keys::ShiftF(7)}, {"\033[19;2~", keys::ShiftF(8)},
-    {"\033[20;2~", keys::ShiftF(9)}, {"\033[21;2~", keys::ShiftF(10)},
-    {"\033[1;5P", keys::CtrlF(1)},   {"\033[1;5Q", keys::CtrlF(2)},
-    {"\033[1;5R", keys::CtrlF(3)},   {"\033[1;5S", keys::CtrlF(4)},
-    {"\033[15;5~", keys::CtrlF(5)},  {"\033[17;5~", keys::CtrlF(6)},
-    {"\033[18;5~", keys::CtrlF(7)},  {"\033[19;5~", keys::CtrlF(8)},
-    {"\033[20;5~", keys::CtrlF(9)},  {"\033[21;5~", keys::CtrlF(10)},
-    {"\033[1;3P", keys::AltF(1)},    {"\033[1;3Q", keys::AltF(2)},
-    {"\033[1;3R", keys::AltF(3)},    {"\033[1;3S", keys::AltF(4)},
-    {"\033[15;3~", keys::AltF(5)},   {"\033[17;3~", keys::AltF(6)},
-    {"\033[18;3~", keys::AltF(7)},   {"\033[19;3~", keys::AltF(8)},
-    {"\033[20;3~", keys::AltF(9)},   {"\033[21;3~", keys::AltF(10)},
+struct FunctionKeySequence {
+  Sequence sequence;
+  uint16_t bios_code;
+};
+
+// Two plain sequences for F1-F4, one for F5-F10, and one with each modifier for every key.
+constexpr std::size_t kFunctionKeySequenceCount = 4 * 2 + (kFunctionKeys - 4) + kFunctionKeys * kModifiers;
+constexpr std::array<FunctionKeySequence, kFunctionKeySequenceCount> kFunctionKeySequences = [] {
+  std::array<FunctionKeySequence, kFunctionKeySequenceCount> sequences{};
+  std::size_t next = 0;
+  for (const FunctionKeyRow& key : kFunctionKeyRows) {
+    if (key.ss3_final != 0) sequences[next++] = {Sequence{}.Add("\033O").Add(key.ss3_final), keys::F(key.number)};
+    sequences[next++] = {Sequence{}.Add("\033[").Add(key.csi_number).Add('~'), keys::F(key.number)};
+    for (const FunctionKeyModifier& modifier : kFunctionKeyModifiers) {
+      Sequence modified = Sequence{}.Add("\033[");
+      if (key.ss3_final != 0) {
+        modified.Add("1;").Add(modifier.xterm_parameter).Add(key.ss3_final);
+      } else {
+        modified.Add(key.csi_number).Add(';').Add(modifier.xterm_parameter).Add('~');
+      }
+      sequences[next++] = {modified, modifier.bios_code(key.number)};
+    }
+  }
+  return sequences;
+}();
+
+constexpr std::array<ExtraKey, kFunctionKeySequenceCount> kFunctionKeyExtraKeys = [] {
+  std::array<ExtraKey, kFunctionKeySequenceCount> extra{};
+  for (std::size_t i = 0; i < kFunctionKeySequenceCount; ++i) {
+    extra[i] = {kFunctionKeySequences[i].sequence.text, kFunctionKeySequences[i].bios_code};
+  }
+  return extra;
+}();
+
+// The keypad rows are what the keypad sends in application mode, which
+// keypad(stdscr, TRUE) switches on; its keys come out as with NumLock on.
+constexpr auto kOtherExtraKeys = std::to_array<ExtraKey>({
     {"\033Ok", keys::kKeypadPlus},   {"\033Om", keys::kKeypadMinus},
     {"\033Oj", 0x372A},              {"\033Oo", 0x352F},  // keypad * and /
     {"\033On", 0x532E},              {"\033OM", keys::kEnter},  // keypad . and Enter
@@ -115,7 +172,12 @@ constexpr ExtraKey kExtraKeyTable[] = {
     {"\033[H", keys::kHome},         {"\033[F", keys::kEnd},
     {"\033OH", keys::kHome},         {"\033OF", keys::kEnd},
     {"\033[1~", keys::kHome},        {"\033[4~", keys::kEnd},
-};
+});
+
+// Sequences of the xterm family (xterm, tmux, most emulators), bound to extra
+// key codes whatever the terminal's description says, so that a TERM which
+// does not match the terminal still gets the keys.
+constexpr auto kExtraKeyTable = Concat(kFunctionKeyExtraKeys, kOtherExtraKeys);
 
 // ncurses keeps key codes in 16 bits; its own end below KEY_MAX.
 static_assert(kExtraKeyBase > KEY_MAX);

@@ -147,8 +147,7 @@ class Machine {
     }
   }
 
-  // Real-mode memory, 1 MB.
-  uint8_t* Linear(uint32_t address) { return &memory_[address]; }
+  // Real-mode memory, 1 MB, by segment and offset.
   uint8_t* At(uint16_t segment, uint16_t offset) {
     return &memory_[(uint32_t{segment} << 4) + offset];
   }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
+
 #include "platform/pc.h"
 
 namespace platform {
@@ -82,14 +84,30 @@ TEST(Machine, WaitingForAKeyInWallTimeSleepsThroughTicksYetHandsEveryOneOverBefo
   EXPECT_LE(clock.sleeps, 5) << "woken for each of the " << due_before_the_key << " ticks";
 }
 
-TEST(Machine, BusyWaitWithoutWaitForInterruptIsStopped) {
-  VirtualClock clock;
-  Pc pc(clock, {});
-  EXPECT_THROW(
-      {
-        for (;;) pc.machine.In(0x21);
-      },
-      BusyWaitStuck);
+// A loop that keeps calling the platform without waiting is stopped and named
+// where it polls, also when it polls through a BIOS or DOS service.
+TEST(Machine, BusyWaitWithoutWaitForInterruptIsStoppedAtItsOwnPlace) {
+  struct Case {
+    const char* what;
+    void (*poll)(Pc& pc);
+    unsigned line;
+  };
+  const Case cases[] = {
+      {"a port", [](Pc& pc) { pc.machine.In(0x21); }, __LINE__},
+      {"the keyboard service", [](Pc& pc) { pc.bios.PeekKey(); }, __LINE__},
+      {"DOS's print string", [](Pc& pc) { pc.dos.PrintString("$"); }, __LINE__},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    VirtualClock clock;
+    Pc pc(clock, {});
+    try {
+      for (;;) c.poll(pc);
+    } catch (const BusyWaitStuck& stuck) {
+      EXPECT_TRUE(std::string_view(stuck.where.file_name()).ends_with("machine_test.cpp")) << stuck.where.file_name();
+      EXPECT_EQ(stuck.where.line(), c.line);
+    }
+  }
 }
 
 }  // namespace

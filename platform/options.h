@@ -1,8 +1,8 @@
-// The command line of the program on a terminal. The PC's own settings come
-// first, each a word starting with "--"; the remaining words, from the first
-// one that does not start with "--" (or after a lone "--"), are the program's
-// DOS command tail, built as DOS builds it: a blank, then the words joined by
-// blanks, at most 126 characters.
+// The command line of the program on a terminal. The PC's own settings are
+// words starting with "-", in any position; the other words, in order, are
+// the program's DOS command tail, built as DOS builds it: a blank, then the
+// words joined by blanks, at most 126 characters. A lone "--" ends the
+// settings: every word after it belongs to the tail.
 #pragma once
 
 #include <array>
@@ -14,6 +14,10 @@ namespace platform {
 struct Options {
   static constexpr std::size_t kTailCapacity = 126;
   static constexpr int kComPorts = 4;
+  // A card's jumper may put its UART on lines 3-7; 0-2 are the timer's, the
+  // keyboard's and the cascade's.
+  static constexpr int kLowestWiredIrq = 3;
+  static constexpr int kHighestWiredIrq = 7;
 
   bool help = false;
   bool version = false;
@@ -22,6 +26,9 @@ struct Options {
   // What stands behind COM1-COM4 (--comN=WHERE), as given: "sim", a device
   // path or tcp:HOST:PORT. Empty: the default.
   std::array<std::string_view, kComPorts> com_endpoints{};
+  // The interrupt line each COM port's UART is wired to (--comN-irq=LINE);
+  // 0: the usual line of that port.
+  std::array<int, kComPorts> com_irq_lines{};
 
   std::array<char, kTailCapacity> tail{};
   std::size_t tail_length = 0;

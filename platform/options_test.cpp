@@ -13,25 +13,31 @@ OptionsResult Parse(std::vector<const char*> words) {
   return ParseOptions(static_cast<int>(words.size()), words.data());
 }
 
-TEST(Options, WordsBecomeTheCommandTailAsDosBuildsIt) {
+TEST(Options, OptionsStandAnywhereAndTheOtherWordsBecomeTheTail) {
   const struct {
+    const char* what;
     std::vector<const char*> words;
     std::string tail;
+    std::string_view com2;
   } cases[] = {
-      {{}, ""},
-      {{"3"}, " 3"},
-      {{"3", "5"}, " 3 5"},
-      {{"--mono", "2"}, " 2"},
-      {{"2", "--mono"}, " 2 --mono"},  // options end at the first other word
-      {{"--", "--mono", "4"}, " --mono 4"},
-      {{"--quiet", "--"}, ""},
-      {{"-x", "1"}, " -x 1"},
-      {{""}, " "},
+      {"nothing", {}, "", ""},
+      {"a port", {"3"}, " 3", ""},
+      {"port and interrupt", {"3", "5"}, " 3 5", ""},
+      {"option first", {"--com2=/dev/ttyUSB0", "2"}, " 2", "/dev/ttyUSB0"},
+      {"option after the port", {"2", "--com2=/dev/ttyUSB0"}, " 2", "/dev/ttyUSB0"},
+      {"option between the digits", {"2", "--com2=sim", "3"}, " 2 3", "sim"},
+      {"a lone -- ends the options", {"--", "--mono", "4"}, " --mono 4", ""},
+      {"-- after the port", {"2", "--", "-5"}, " 2 -5", ""},
+      {"-- at the end", {"--quiet", "--"}, "", ""},
+      {"a second -- is a word", {"--", "--"}, " --", ""},
+      {"an empty word", {""}, " ", ""},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
     const OptionsResult result = Parse(c.words);
     ASSERT_TRUE(result.ok) << result.Error();
     EXPECT_EQ(result.options.CommandTail(), c.tail);
+    EXPECT_EQ(result.options.com_endpoints[1], c.com2);
   }
 }
 
@@ -43,8 +49,8 @@ TEST(Options, TailIsCutAt126Characters) {
 }
 
 TEST(Options, PlatformOptionsSetTheirFields) {
-  const OptionsResult result =
-      Parse({"--mono", "--quiet", "--com2=tcp:board.local:4000", "--com1=sim", "1"});
+  const OptionsResult result = Parse({"--mono", "--quiet", "--com2=tcp:board.local:4000", "1",
+                                      "--com1=sim", "--com3-irq=5", "--com4-irq=7"});
   ASSERT_TRUE(result.ok);
   EXPECT_TRUE(result.options.monochrome);
   EXPECT_TRUE(result.options.quiet);
@@ -53,10 +59,11 @@ TEST(Options, PlatformOptionsSetTheirFields) {
   EXPECT_EQ(result.options.com_endpoints[0], "sim");
   EXPECT_EQ(result.options.com_endpoints[1], "tcp:board.local:4000");
   EXPECT_EQ(result.options.com_endpoints[2], "");
+  EXPECT_EQ(result.options.com_irq_lines, (std::array<int, 4>{0, 0, 5, 7}));
   EXPECT_EQ(result.options.CommandTail(), " 1");
 
-  EXPECT_TRUE(Parse({"--help"}).options.help);
-  EXPECT_TRUE(Parse({"--version"}).options.version);
+  for (const char* help : {"--help", "-h"}) EXPECT_TRUE(Parse({"2", help}).options.help) << help;
+  EXPECT_TRUE(Parse({"1", "--version"}).options.version);
   EXPECT_FALSE(Parse({}).options.monochrome);
 }
 
@@ -67,30 +74,39 @@ TEST(Options, MistakesGiveOneLineNamingTheWord) {
   } cases[] = {
       {{"--frob"}, "quiv: unknown option '--frob' (try --help)"},
       {{"--mono", "--frob=1", "3"}, "quiv: unknown option '--frob' (try --help)"},
+      {{"2", "-x"}, "quiv: unknown option '-x' (try --help)"},
+      {{"1", "-"}, "quiv: unknown option '-' (try --help)"},
+      {{"-5"}, "quiv: unknown option '-5' (try --help)"},
       {{"--com5=sim"}, "quiv: unknown option '--com5' (try --help)"},
       {{"--Mono"}, "quiv: unknown option '--Mono' (try --help)"},
       {{"--mono=yes"}, "quiv: option '--mono' takes no value (try --help)"},
+      {{"-h=1"}, "quiv: option '-h' takes no value (try --help)"},
       {{"--com1"}, "quiv: option '--com1' needs a value, as in --com1=sim (try --help)"},
-      {{"--com3="}, "quiv: option '--com3' needs a value, as in --com1=sim (try --help)"},
+      {{"3", "--com3="}, "quiv: option '--com3' needs a value, as in --com1=sim (try --help)"},
+      {{"--com3-irq"}, "quiv: option '--com3-irq' needs an interrupt line 3-7, as in --com3-irq=5"},
+      {{"--com3-irq=2"}, "quiv: option '--com3-irq' needs an interrupt line 3-7, as in --com3-irq=5"},
+      {{"--com1-irq=8"}, "quiv: option '--com1-irq' needs an interrupt line 3-7, as in --com3-irq=5"},
+      {{"--com2-irq=55"}, "quiv: option '--com2-irq' needs an interrupt line 3-7, as in --com3-irq=5"},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.error);
     const OptionsResult result = Parse(c.words);
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(result.Error(), c.error);
   }
 }
 
-TEST(Options, AVeryLongUnknownOptionStillFitsItsLine) {
-  const std::string word = "--" + std::string(500, 'z');
+TEST(Options, AVeryLongWordIsCutSoThatTheReasonStillShows) {
+  const std::string word = "--" + std::string(5000, 'z');
   const OptionsResult result = Parse({word.c_str()});
   EXPECT_FALSE(result.ok);
   EXPECT_TRUE(result.Error().starts_with("quiv: unknown option '--zzz"));
-  EXPECT_LT(result.Error().size(), result.error.size());
+  EXPECT_TRUE(result.Error().ends_with("zzz...' (try --help)")) << result.Error();
 }
 
 TEST(Options, UsageNamesEveryOption) {
-  for (const char* option :
-       {"--mono", "--quiet", "--comN=WHERE", "--help", "--version", "PORT [IRQ]"}) {
+  for (const char* option : {"--mono", "--quiet", "--comN=WHERE", "--comN-irq=LINE", "--help", "-h",
+                             "--version", "PORT [IRQ]"}) {
     EXPECT_NE(UsageText().find(option), std::string_view::npos) << option;
   }
 }

@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <string>
@@ -26,6 +28,39 @@ struct SignalWatch {
   Terminal& terminal;
 };
 
+// Every signal from outside whose default action ends the process (kill, the
+// terminal, a timer, a limit): caught, so that the program ends as by SIGTERM
+// with the terminal and the serial devices put back, and exit code 128 + its
+// number. SIGWINCH rides along for the resize. SIGQUIT, which is asked for a
+// core dump, and the signals of a fault go through the fatal-signal rescue
+// instead; SIGPIPE is ignored, so a vanished peer ends nothing.
+struct SignalList {
+  std::array<int, SignalPipe::kMaxSignals> numbers{};
+  std::size_t count = 0;
+  void Add(int number) {
+    if (count < numbers.size()) numbers[count++] = number;
+  }
+  std::span<const int> All() const { return {numbers.data(), count}; }
+};
+
+SignalList CaughtSignals() {
+  SignalList list;
+  for (int number : {SIGTERM, SIGHUP, SIGINT, SIGWINCH, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
+                     SIGIO, SIGXCPU, SIGXFSZ}) {
+    list.Add(number);
+  }
+#ifdef SIGPWR
+  list.Add(SIGPWR);
+#endif
+#ifdef SIGSTKFLT
+  list.Add(SIGSTKFLT);
+#endif
+#ifdef SIGRTMIN
+  for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) list.Add(number);
+#endif
+  return list;
+}
+
 // Runs in the program's flow, from the wall clock's wait: a resize redraws,
 // any other caught signal ends the program, which unwinds to RunProgram.
 void OnSignal(void* context, short) {
@@ -37,6 +72,15 @@ void OnSignal(void* context, short) {
       throw ProgramTerminated{128 + signal_number};
     }
   }
+}
+
+// --help and --version: the text on stdout, and an exit code that says
+// whether it got there (a full disk, a closed pipe).
+int PrintAndExit(std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
+  std::fprintf(stderr, "quiv: cannot write to the standard output: %s\n", std::strerror(errno));
+  return kExitUsage;
 }
 
 // quiv's share/quiv directory beside its bin directory, where the build and the
@@ -54,12 +98,13 @@ std::string SharedDataDirectory() {
 // The PC, wired to the terminal and to what stands behind its COM ports, runs
 // the program to its end.
 int RunPc(const Options& options, ProgramEntry entry, WallClock& clock,
-          const std::array<SerialLine*, kSerialEndpointCount>& lines) {
-  SignalPipe signals({SIGTERM, SIGHUP, SIGINT, SIGWINCH});
+          const SerialEndpointsResult& endpoints, SignalPipe& signals) {
   PcSettings settings;
   settings.monochrome = options.monochrome;
   settings.command_tail = options.CommandTail();
-  settings.serial_lines = lines;
+  settings.serial_lines = endpoints.lines;
+  settings.serial_line_names = endpoints.Names();
+  settings.com_irq_lines = options.com_irq_lines;
   // The PC holds its megabyte of memory: it lives on the heap.
   auto pc = std::make_unique<Pc>(clock, settings);
   // Like DOS's APPEND: the utility images are found there when the current directory has none.
@@ -83,6 +128,7 @@ int RunPc(const Options& options, ProgramEntry entry, WallClock& clock,
     std::fputs("quiv: stopped by an internal error\n", stderr);
   }
   terminal.Close();
+  if (terminal.interrupted()) std::fputs("quiv: ended by Ctrl-C three times within a second\n", stderr);
   return exit_code;
 }
 
@@ -95,14 +141,11 @@ int RunOnTerminal(int argc, char** argv, ProgramEntry entry) {
     return kExitUsage;
   }
   const Options& options = parsed.options;
-  if (options.help) {
-    std::fwrite(UsageText().data(), 1, UsageText().size(), stdout);
-    return 0;
-  }
-  if (options.version) {
-    std::printf("quiv %s\n", QUIV_VERSION);
-    return 0;
-  }
+  if (options.help) return PrintAndExit(UsageText());
+  if (options.version) return PrintAndExit("quiv " QUIV_VERSION "\n");
+  signal(SIGPIPE, SIG_IGN);
+  // From here on a signal ends the program in order, the devices put back.
+  SignalPipe signals(CaughtSignals().All());
   // A port that cannot be had is said while the terminal is still the shell's.
   WallClock clock;
   auto endpoints = std::make_unique<SerialEndpoints>();
@@ -116,7 +159,12 @@ int RunOnTerminal(int argc, char** argv, ProgramEntry entry) {
     std::fputs("quiv: needs a terminal on its standard input and output\n", stderr);
     return kExitUsage;
   }
-  const int exit_code = RunPc(options, entry, clock, opened.lines);
+  if (const std::string_view unusable = Terminal::Unusable(); !unusable.empty()) {
+    endpoints->Close();
+    std::fprintf(stderr, "quiv: %.*s\n", static_cast<int>(unusable.size()), unusable.data());
+    return kExitUsage;
+  }
+  const int exit_code = RunPc(options, entry, clock, opened, signals);
   endpoints->Close();
   return exit_code;
 }

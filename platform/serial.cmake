@@ -20,19 +20,18 @@ target_sources(quiv_terminal PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/tcp_line.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tty_settings.cpp
 )
-target_link_libraries(quiv_terminal PUBLIC quiv_board_line)
 
 quiv_test(quiv_serial_endpoint_tests
   ${CMAKE_CURRENT_LIST_DIR}/device_line_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fixed_ring_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/serial_endpoints_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tcp_line_test.cpp
-  LIBS quiv_terminal)
+  LIBS quiv_terminal quiv_board_line quiv_test_support)
 
 # The endpoints end to end, against the quiv-board program on a pty and a TCP port.
 quiv_test(quiv_serial_endpoint_board_test
   ${CMAKE_CURRENT_LIST_DIR}/serial_endpoints_board_test.cpp
-  LIBS quiv_terminal)
+  LIBS quiv_terminal quiv_board_line quiv_test_support)
 if(TARGET quiv_serial_endpoint_board_test)
   target_compile_definitions(quiv_serial_endpoint_board_test
                              PRIVATE QUIV_BOARD_PROGRAM="$<TARGET_FILE:quiv-board>")

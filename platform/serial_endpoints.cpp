@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cstdio>
 
+#include "platform/quoted_word.h"
+
 namespace platform {
 namespace {
 
@@ -40,11 +42,21 @@ EndpointChoice ParseTcp(std::string_view rest) {
 SerialEndpointsResult Failure(SerialEndpoints& endpoints, int port, std::string_view value,
                               std::string_view reason) {
   SerialEndpointsResult result;
-  std::snprintf(result.error.data(), result.error.size(), "quiv: --com%d=%.*s: %.*s", port + 1,
-                static_cast<int>(value.size()), value.data(), static_cast<int>(reason.size()),
+  const QuotedWord quoted = Quote(value);
+  std::snprintf(result.error.data(), result.error.size(), "quiv: --com%d=%.*s%s: %.*s", port + 1,
+                quoted.length, quoted.data, quoted.ellipsis, static_cast<int>(reason.size()),
                 reason.data());
   endpoints.Close();
   return result;
+}
+
+template <std::size_t N>
+void NameEndpoint(const EndpointChoice& choice, std::string_view value, std::array<char, N>& name) {
+  constexpr const char* kKindNames[] = {"the built-in simulated board", "the serial device ",
+                                        "the network serial bridge "};
+  const char* kind = kKindNames[static_cast<std::size_t>(choice.kind)];
+  if (choice.kind == EndpointKind::kSimulatedBoard) value = {};
+  std::snprintf(name.data(), name.size(), "%s%.*s", kind, static_cast<int>(value.size()), value.data());
 }
 
 }  // namespace
@@ -77,13 +89,20 @@ SerialEndpointsResult OpenSerialEndpoints(
   SerialEndpointsResult result;
   for (int port = 0; port < kSerialEndpointCount; ++port) {
     const EndpointChoice& choice = choices[port];
+    NameEndpoint(choice, values[port], result.name_texts[port]);
     switch (choice.kind) {
       case EndpointKind::kSimulatedBoard:
         result.lines[port] = &endpoints.boards[port].emplace();
         break;
       case EndpointKind::kDevice: {
+        // One device behind two ports, whatever the paths that name it.
+        const DeviceIdentity identity = IdentifyDevice(choice.path);
         for (int earlier = 0; earlier < port; ++earlier) {
-          if (choices[earlier].kind == EndpointKind::kDevice && choices[earlier].path == choice.path) {
+          if (choices[earlier].kind != EndpointKind::kDevice) continue;
+          const DeviceIdentity earlier_identity = IdentifyDevice(choices[earlier].path);
+          const bool same = identity.known && earlier_identity.known ? identity == earlier_identity
+                                                                     : choices[earlier].path == choice.path;
+          if (same) {
             char reason[32];
             std::snprintf(reason, sizeof reason, "already behind --com%d", earlier + 1);
             return Failure(endpoints, port, values[port], reason);

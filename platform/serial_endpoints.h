@@ -49,6 +49,13 @@ struct SerialEndpointsResult {
   bool ok = false;
   // COM1-COM4, for PcSettings::serial_lines.
   std::array<SerialLine*, kSerialEndpointCount> lines{};
+  // What each is, in a few words, for PcSettings::serial_line_names.
+  std::array<std::array<char, 96>, kSerialEndpointCount> name_texts{};
+  std::array<std::string_view, kSerialEndpointCount> Names() const {
+    std::array<std::string_view, kSerialEndpointCount> names;
+    for (int port = 0; port < kSerialEndpointCount; ++port) names[port] = name_texts[port].data();
+    return names;
+  }
   // One line for stderr when !ok, naming the option.
   std::array<char, 320> error{};
   std::string_view Error() const { return error.data(); }

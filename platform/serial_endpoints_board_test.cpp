@@ -19,7 +19,7 @@
 #include "platform/serial_test_support.h"
 #include "platform/tcp_line.h"
 #include "platform/wall_clock.h"
-#include "tests/support/board_program.h"
+#include "test_support/board_program.h"
 
 namespace platform {
 namespace {

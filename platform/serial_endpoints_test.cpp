@@ -2,10 +2,12 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -100,6 +102,9 @@ TEST_F(OpenEndpoints, AValueThatCannotBeHadIsOneLineNamingTheOption) {
   ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
   PtyPair free_port;
   const std::string pty = free_port.slave_path();
+  // The same pty by another name.
+  const std::string alias = std::filesystem::temp_directory_path() / ("quiv-alias-" + std::to_string(getpid()));
+  ASSERT_EQ(symlink(pty.c_str(), alias.c_str()), 0);
   struct Case {
     std::array<std::string_view, kSerialEndpointCount> values;
     std::string error;
@@ -114,6 +119,7 @@ TEST_F(OpenEndpoints, AValueThatCannotBeHadIsOneLineNamingTheOption) {
       {{"/dev/null"}, "quiv: --com1=/dev/null: not a terminal device"},
       {{pty, held.slave_path()}, "quiv: --com2=" + held.slave_path() + ": in use by another program"},
       {{pty, "sim", pty}, "quiv: --com3=" + pty + ": already behind --com1"},
+      {{"sim", pty, "", alias}, "quiv: --com4=" + alias + ": already behind --com2"},
   };
   for (const Case& c : cases) {
     const SerialEndpointsResult result = Open(c.values);
@@ -124,6 +130,37 @@ TEST_F(OpenEndpoints, AValueThatCannotBeHadIsOneLineNamingTheOption) {
     EXPECT_TRUE(probe.Open(pty).ok) << c.error;
   }
   close(holder);
+  unlink(alias.c_str());
+}
+
+// quiv's own terminal, by any name, is never taken for the board's line: in
+// a child process of its own whose controlling terminal and standard input are
+// a pty, each way of naming that pty is refused.
+TEST(DeviceLine, RefusesTheTerminalQuivRunsOn) {
+  PtyPair own;
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Its controlling terminal: opened without O_NOCTTY in a new session.
+    if (setsid() < 0) _exit(10);
+    const int terminal = open(own.slave_path().c_str(), O_RDWR);
+    if (terminal < 0 || dup2(terminal, STDIN_FILENO) < 0) _exit(11);
+    WallClock clock;
+    int failures = 0;
+    for (const std::string& path : {std::string("/dev/tty"), own.slave_path()}) {
+      DeviceLine line(clock);
+      const OpenResult opened = line.Open(path);
+      if (opened.ok || opened.reason != DeviceLine::kOwnTerminal) ++failures;
+    }
+    PtyPair other;
+    DeviceLine line(clock);
+    if (!line.Open(other.slave_path()).ok) ++failures;
+    _exit(failures);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "10-11: the child could not set up its terminal";
 }
 
 }  // namespace

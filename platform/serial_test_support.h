@@ -21,7 +21,7 @@
 
 #include "platform/serial_line.h"
 #include "platform/wall_clock.h"
-#include "tests/support/patient_read.h"
+#include "test_support/patient_read.h"
 
 namespace platform::testing {
 

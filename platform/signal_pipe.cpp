@@ -17,7 +17,7 @@ bool MakeNonBlocking(int fd) {
 
 }  // namespace
 
-SignalPipe::SignalPipe(std::initializer_list<int> signals) {
+SignalPipe::SignalPipe(std::span<const int> signals) {
   int fds[2];
   if (pipe(fds) != 0) return;
   if (!MakeNonBlocking(fds[0]) || !MakeNonBlocking(fds[1])) {

@@ -10,15 +10,18 @@
 
 #include <array>
 #include <initializer_list>
+#include <span>
 
 namespace platform {
 
 class SignalPipe {
  public:
-  static constexpr int kMaxSignals = 8;
+  static constexpr int kMaxSignals = 64;
 
   // Catches these signals until destruction, which puts the previous handlers back.
-  explicit SignalPipe(std::initializer_list<int> signals);
+  explicit SignalPipe(std::span<const int> signals);
+  explicit SignalPipe(std::initializer_list<int> signals)
+      : SignalPipe(std::span<const int>(signals.begin(), signals.size())) {}
   ~SignalPipe();
   SignalPipe(const SignalPipe&) = delete;
   SignalPipe& operator=(const SignalPipe&) = delete;

@@ -58,12 +58,17 @@ Simulation::Simulation(ProgramEntry entry, SimulationSettings settings)
   pc_settings.monochrome = settings.monochrome;
   pc_settings.command_tail = command_tail_;
   pc_settings.current_directory = directory_.c_str();
+  pc_settings.com_irq_lines = settings.com_irq_lines;
   for (int port = 0; port < 4; ++port) {
     board_lines_[port] = std::make_unique<BoardLine>();
-    if (settings.cables[port] == Cable::kBoard) pc_settings.serial_lines[port] = board_lines_[port].get();
+    if (settings.cables[port] == Cable::kBoard) {
+      pc_settings.serial_lines[port] = board_lines_[port].get();
+      pc_settings.serial_line_names[port] = "the built-in simulated board";
+    }
     if (settings.cables[port] == Cable::kCustom) pc_settings.serial_lines[port] = settings.custom_lines[port];
   }
   pc_ = std::make_unique<Pc>(clock_, pc_settings);
+  type_ahead_ = std::make_unique<TypeAhead>(pc_->bios);
   pc_->dos.SetConsole(recorder_.get());
   pc_->pit.SetListener(recorder_.get());
   thread_ = std::thread([this, entry] { ProgramThread(entry); });
@@ -77,6 +82,7 @@ Simulation::~Simulation() {
     turn_changed_.notify_all();
   }
   thread_.join();
+  type_ahead_.reset();
   pc_.reset();
   std::error_code ignored;
   std::filesystem::remove_all(directory_, ignored);
@@ -145,6 +151,10 @@ bool Simulation::Press(uint16_t key_code) { return pc_->bios.PushKey(key_code); 
 
 void Simulation::Type(std::string_view text) {
   for (char c : text) Press(keys::ForCharacter(c));
+}
+
+void Simulation::Paste(std::string_view text) {
+  for (char c : text) type_ahead_->Push(c == '\r' ? keys::kEnter : keys::ForCharacter(c));
 }
 
 std::string Simulation::Row(int row) const {

@@ -18,6 +18,7 @@
 
 #include "platform/board_line.h"
 #include "platform/pc.h"
+#include "platform/type_ahead.h"
 
 namespace platform {
 
@@ -36,6 +37,8 @@ struct SimulationSettings {
   bool monochrome = false;
   std::array<Cable, 4> cables{Cable::kBoard, Cable::kBoard, Cable::kBoard, Cable::kBoard};
   std::array<SerialLine*, 4> custom_lines{};
+  // The interrupt line each COM port's card is jumpered to; 0: the usual one.
+  std::array<int, 4> com_irq_lines{};
 };
 
 class Simulation {
@@ -55,6 +58,9 @@ class Simulation {
   bool Press(uint16_t key_code);
   // Printable ASCII as key codes.
   void Type(std::string_view text);
+  // Printable ASCII, '\r' for Enter, all at once, as a terminal hands over a
+  // paste: what the keyboard buffer has no room for waits in the terminal's queue.
+  void Paste(std::string_view text);
 
   Nanos Now() const;
   bool Finished() const { return finished_; }
@@ -95,6 +101,7 @@ class Simulation {
   std::string directory_;
   std::array<std::unique_ptr<BoardLine>, 4> board_lines_;
   std::unique_ptr<Pc> pc_;
+  std::unique_ptr<TypeAhead> type_ahead_;
   std::string console_text_;
   std::vector<Tone> tones_;
 

@@ -25,11 +25,14 @@ add_library(quiv_terminal
   screen_text.cpp
   signal_pipe.cpp
   terminal.cpp
+  terminal_capability.cpp
   terminal_rescue.cpp
   text_attribute.cpp
   wall_clock.cpp
 )
-target_link_libraries(quiv_terminal PUBLIC quiv_platform quiv_board_line ${QUIV_CURSES_TARGET})
+# The simulated board stands behind a COM port only through the serial
+# endpoints; nothing that links the terminal reaches board/ through it.
+target_link_libraries(quiv_terminal PUBLIC quiv_platform ${QUIV_CURSES_TARGET} PRIVATE quiv_board_line)
 
 # Tries the terminal by hand; the end-to-end test drives it in tmux.
 add_executable(quiv-terminal-demo terminal_demo.cpp)
@@ -57,4 +60,7 @@ if(QUIV_TESTS AND QUIV_TMUX)
                      $<TARGET_FILE:quiv-terminal-demo> ${CMAKE_CURRENT_SOURCE_DIR}/e2e/${scenario}.e2e)
     set_tests_properties(quiv_terminal_e2e_${scenario} PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77)
   endforeach()
+  add_test(NAME quiv_terminal_e2e_signals
+           COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/e2e/signals_e2e.sh $<TARGET_FILE:quiv-terminal-demo>)
+  set_tests_properties(quiv_terminal_e2e_signals PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77)
 endif()

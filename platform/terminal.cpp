@@ -14,6 +14,7 @@
 #include <cwchar>
 
 #include "platform/cp437.h"
+#include "platform/key_codes.h"
 #include "platform/key_decoder.h"
 #include "platform/key_stream.h"
 #include "platform/screen_text.h"
@@ -32,8 +33,8 @@ constexpr short kCursesColours[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  C
 
 // Pair number background * 8 + foreground; pair 0, black on black, is the
 // terminal's own colours, which a hidden blank on black looks like anyway.
-constexpr short PairFor(uint8_t foreground, uint8_t background) {
-  return static_cast<short>(background * 8 + foreground);
+constexpr short PairFor(CgaColour foreground, CgaColour background) {
+  return static_cast<short>(static_cast<int>(background) * 8 + static_cast<int>(foreground));
 }
 
 // ncursesw draws the glyphs in the locale's encoding: it has to be UTF-8.
@@ -98,7 +99,7 @@ attr_t CursesAttributes(const CellLook& look) {
 }  // namespace
 
 Terminal::Terminal(Bios& bios, WallClock& clock, bool quiet)
-    : bios_(bios), clock_(clock), quiet_(quiet) {
+    : bios_(bios), clock_(clock), quiet_(quiet), type_ahead_(bios) {
   clock_.AddBeforeSleep(&Terminal::OnBeforeSleep, this);
 }
 
@@ -132,7 +133,7 @@ void Terminal::TakeScreen(uint8_t mode) {
     }
     const char* term = std::getenv("TERM");
     std::fprintf(stderr, "quiv: cannot use this terminal (TERM=%s)\n", term ? term : "");
-    throw ProgramTerminated{1};
+    throw ProgramTerminated{2};
   }
   // Raw: Ctrl-C, Ctrl-Z and Ctrl-S arrive as keys, not as signals or flow control.
   raw();
@@ -168,16 +169,21 @@ void Terminal::ReadKeys() {
       CheckSize();
       continue;
     }
-    KeyStream::Keys keys;
+    KeyStream::Keys decoded;
     if (kind == ERR) {
-      keys = key_stream_.EndOfInput();
+      decoded = key_stream_.EndOfInput();
     } else if (kind == KEY_CODE_YES) {
-      keys = key_stream_.KeyCode(static_cast<int>(input));
+      decoded = key_stream_.KeyCode(static_cast<int>(input));
     } else {
-      keys = key_stream_.Character(static_cast<char32_t>(input));
+      decoded = key_stream_.Character(static_cast<char32_t>(input));
     }
-    // A full keyboard buffer loses the key, as on the PC.
-    for (int i = 0; i < keys.count; ++i) bios_.PushKey(keys.codes[i]);
+    for (int i = 0; i < decoded.count; ++i) {
+      if (decoded.codes[i] == keys::kCtrlBreak && emergency_exit_.Pressed(clock_.Now())) {
+        interrupted_ = true;
+        throw ProgramTerminated{EmergencyExit::kExitCode};
+      }
+      type_ahead_.Push(decoded.codes[i]);
+    }
     if (kind == ERR) return;
   }
 }
@@ -203,6 +209,8 @@ void Terminal::CheckSize() {
   int columns = 0;
   getmaxyx(stdscr, rows, columns);
   size_fits_ = rows >= kRows && columns >= kColumns;
+  // Keys typed at a screen nobody can see wait for it.
+  type_ahead_.Hold(!size_fits_);
   drawn_valid_ = false;
   werase(stdscr);
   if (size_fits_) {
@@ -216,8 +224,8 @@ void Terminal::DrawNotice() {
   int rows = 0;
   int columns = 0;
   getmaxyx(stdscr, rows, columns);
-  char notice[80];
-  std::snprintf(notice, sizeof notice, "quiv needs an 80x25 terminal; this one is %dx%d.", columns,
+  char notice[96];
+  std::snprintf(notice, sizeof notice, "quiv needs an 80x25 terminal; this one is %dx%d. Your keys wait for it.", columns,
                 rows);
   curs_set(0);
   mvwaddnstr(stdscr, 0, 0, notice, columns);

@@ -7,7 +7,8 @@
 // terminal compares the cells with what it drew last and redraws changes at
 // most about 60 times a second and before every longer wait. Keys go into the
 // BIOS keyboard buffer as BIOS key codes; the speaker rings the bell once per
-// beep. Close() gives the screen back and prints the last screen as text, so
+// beep. Keys the BIOS buffer has no room for wait in the terminal's own queue;
+// Ctrl-C three times within a second ends the program at once. Close() gives the screen back and prints the last screen as text, so
 // that it stays readable after the program; a fatal signal does the same.
 #pragma once
 
@@ -19,10 +20,12 @@
 
 #include "platform/bios.h"
 #include "platform/dos.h"
+#include "platform/emergency_exit.h"
 #include "platform/key_stream.h"
 #include "platform/pit8253.h"
 #include "platform/redraw_throttle.h"
 #include "platform/text_attribute.h"
+#include "platform/type_ahead.h"
 #include "platform/wall_clock.h"
 
 struct screen;  // ncurses's SCREEN
@@ -31,6 +34,10 @@ namespace platform {
 
 class Terminal final : public Display, public SpeakerListener, public ConsoleOutput {
  public:
+  // Why the terminal on stdout cannot show the screen (it cannot place the
+  // cursor, or its type is unknown); empty when it can.
+  static std::string_view Unusable();
+
   // Reads stdin and writes stdout, which must be a terminal.
   Terminal(Bios& bios, WallClock& clock, bool quiet);
   ~Terminal();
@@ -48,6 +55,8 @@ class Terminal final : public Display, public SpeakerListener, public ConsoleOut
   void Resized();
   // Gives the screen back: the shell's terminal mode, then the last screen as text.
   void Close();
+  // Ctrl-C three times within a second ended the program.
+  bool interrupted() const { return interrupted_; }
 
  private:
   static void OnInput(void* self, short events);
@@ -70,6 +79,10 @@ class Terminal final : public Display, public SpeakerListener, public ConsoleOut
   bool size_fits_ = false;
   bool sounding_ = false;
   KeyStream key_stream_;
+  // Keys wait here while the BIOS buffer is full, and while the screen does not fit.
+  TypeAhead type_ahead_;
+  EmergencyExit emergency_exit_;
+  bool interrupted_ = false;
   RedrawThrottle throttle_;
   // What the terminal shows, to compare the cells with.
   std::array<uint8_t, Bios::kCells * 2> drawn_{};

@@ -6,14 +6,15 @@ namespace {
 constexpr uint8_t kBright = 0x08;
 constexpr uint8_t kBlink = 0x80;
 
-constexpr uint8_t Foreground(uint8_t attribute) { return attribute & 0x07; }
-constexpr uint8_t Background(uint8_t attribute) { return (attribute >> 4) & 0x07; }
+constexpr CgaColour Foreground(uint8_t attribute) { return static_cast<CgaColour>(attribute & 0x07); }
+constexpr CgaColour Background(uint8_t attribute) { return static_cast<CgaColour>((attribute >> 4) & 0x07); }
 
 }  // namespace
 
 CellLook LookOf(uint8_t attribute, Palette palette) {
-  const uint8_t foreground = Foreground(attribute);
-  const uint8_t background = Background(attribute);
+  using enum CgaColour;
+  const CgaColour foreground = Foreground(attribute);
+  const CgaColour background = Background(attribute);
   CellLook look;
   look.bold = (attribute & kBright) != 0;
   look.blink = (attribute & kBlink) != 0;

@@ -15,12 +15,12 @@ enum class Palette : uint8_t {
 };
 
 // The CGA's eight base colours, in the order of the attribute bits.
-enum CgaColour : uint8_t { kBlack, kBlue, kGreen, kCyan, kRed, kMagenta, kBrown, kGrey };
+enum class CgaColour : uint8_t { kBlack, kBlue, kGreen, kCyan, kRed, kMagenta, kBrown, kGrey };
 
 struct CellLook {
   bool coloured = false;  // false: the terminal's own foreground and background
-  uint8_t foreground = kGrey;
-  uint8_t background = kBlack;
+  CgaColour foreground = CgaColour::kGrey;
+  CgaColour background = CgaColour::kBlack;
   bool reverse = false;
   bool bold = false;
   bool underline = false;

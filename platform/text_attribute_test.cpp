@@ -5,8 +5,8 @@
 namespace platform {
 
 void PrintTo(const CellLook& look, std::ostream* out) {
-  *out << "{coloured " << look.coloured << " fg " << int{look.foreground} << " bg "
-       << int{look.background} << " reverse " << look.reverse << " bold " << look.bold
+  *out << "{coloured " << look.coloured << " fg " << int(look.foreground) << " bg "
+       << int(look.background) << " reverse " << look.reverse << " bold " << look.bold
        << " underline " << look.underline << " blink " << look.blink << " hidden " << look.hidden
        << "}";
 }
@@ -25,7 +25,7 @@ constexpr CellLook Reverse() {
   look.reverse = true;
   return look;
 }
-constexpr CellLook Colours(uint8_t foreground, uint8_t background) {
+constexpr CellLook Colours(CgaColour foreground, CgaColour background) {
   CellLook look;
   look.coloured = true;
   look.foreground = foreground;
@@ -38,6 +38,7 @@ constexpr CellLook Underline(CellLook look) { return look.underline = true, look
 constexpr CellLook Hidden(CellLook look) { return look.hidden = true, look; }
 
 TEST(TextAttribute, LooksInEachPalette) {
+  using enum CgaColour;
   constexpr Palette kColour = Palette::kColour;
   constexpr Palette kNoColour = Palette::kNoColour;
   constexpr Palette kMono = Palette::kMonochrome;

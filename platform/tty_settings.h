@@ -21,10 +21,11 @@ enum class TtyError : uint8_t {
   kCannotSet,
   kNotTaken,
   kBaudUnsupported,
-  kFrameUnsupported,
+  kFrameUnsupported,  // the last: kTtyErrorCount counts up to it
 };
+inline constexpr std::size_t kTtyErrorCount = static_cast<std::size_t>(TtyError::kFrameUnsupported) + 1;
 
-inline constexpr std::array<std::string_view, 7> kTtyErrorTexts = {
+inline constexpr std::array<std::string_view, kTtyErrorCount> kTtyErrorTexts = {
     "",
     "not a terminal device",
     "cannot read its line settings",
@@ -33,6 +34,14 @@ inline constexpr std::array<std::string_view, 7> kTtyErrorTexts = {
     "baud rate not supported",
     "frame not supported",
 };
+
+// One text per error: a missing one would read as the empty text of kNone.
+static_assert([] {
+  for (std::size_t i = 1; i < kTtyErrorCount; ++i) {
+    if (kTtyErrorTexts[i].empty()) return false;
+  }
+  return true;
+}());
 
 constexpr std::string_view TtyErrorText(TtyError error) {
   return kTtyErrorTexts[static_cast<std::size_t>(error)];

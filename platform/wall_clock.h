@@ -3,7 +3,9 @@
 // the time is due or one of the registered inputs (the terminal, a serial
 // device, the signal pipe) is readable, and hands readable inputs to their
 // owners. Just before each sleep a hook runs, so the terminal can draw what
-// the program wrote before it waits.
+// the program wrote before it waits. After a stall (the process stopped or
+// blocked), the time resumes where it stopped rather than catching up (see
+// stall_guard.h).
 //
 // An input may be held back until a moment of its own (a serial line whose
 // reply cannot have come yet): it is left out of the waits until then, and
@@ -14,6 +16,7 @@
 #include <array>
 
 #include "platform/clock.h"
+#include "platform/stall_guard.h"
 
 namespace platform {
 
@@ -24,7 +27,9 @@ class WallClock final : public Clock {
   using InputReady = void (*)(void* context, short events);
   using BeforeSleep = void (*)(void* context, Nanos now, Nanos due);
 
-  WallClock();
+  // Where the wall's time comes from: the monotonic clock, or a test's own.
+  using TimeSource = Nanos (*)();
+  explicit WallClock(TimeSource source = nullptr);
 
   Nanos Now() const override;
   Nanos SleepUntil(Nanos due) override;
@@ -53,8 +58,10 @@ class WallClock final : public Clock {
     Nanos held_until = 0;
   };
 
+  TimeSource source_;
   Nanos origin_ = 0;
   Nanos woke_at_ = 0;
+  mutable StallGuard stall_guard_;
   std::array<Input, kMaxInputs> inputs_{};
   int input_count_ = 0;
   struct Hook {

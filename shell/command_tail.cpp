@@ -3,6 +3,7 @@
 namespace shell {
 namespace {
 
+constexpr uint16_t kLowestFreeIrqLine = 3;
 constexpr uint16_t kHighestIrqLine = 7;
 
 }  // namespace
@@ -17,7 +18,7 @@ PortSelection ParseCommandTail(std::string_view tail) {
   selection.SelectedIrq = port.irq;
   if (tail.size() >= 4) {
     const auto line = static_cast<uint16_t>(static_cast<unsigned char>(tail[3]) & 0x0F);
-    if (line <= kHighestIrqLine) selection.SelectedIrq = line;
+    if (line >= kLowestFreeIrqLine && line <= kHighestIrqLine) selection.SelectedIrq = line;
   }
   return selection;
 }

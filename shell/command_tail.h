@@ -27,8 +27,10 @@ struct PortSelection {
 };
 
 // The 2nd character picks the row of ComPortTable; the low four bits of the 4th,
-// if there is one, set the interrupt line. The 8259 has lines 0-7 only, so a
-// value of 8-15 keeps the table's line.
+// if there is one, set the interrupt line. The 8259 has lines 0-7 only, and
+// lines 0, 1 and 2 are the timer's, the keyboard's and the cascade's: taking
+// one of their vectors would stop the PC. So a value of 0-2 or 8-15 keeps
+// the table's line.
 PortSelection ParseCommandTail(std::string_view tail);
 
 }  // namespace shell

@@ -25,8 +25,11 @@ TEST(ParseCommandTail, PortDigitAndInterruptCharacter) {
       {" 0", 0x3F8, 4},
       {" x", 0x3F8, 4},
       {"  2", 0x3F8, 4},    // the digit must be the 2nd character
-      {" 1 0", 0x3F8, 0},
-      {" 4 A", 0x2E8, 1},   // low four bits of 'A' (0x41), not checked for a digit
+      {" 1 0", 0x3F8, 4},   // line 0 is the timer's: the table's line stays
+      {" 2 1", 0x2F8, 3},   // the keyboard's
+      {" 3 2", 0x3E8, 4},   // the cascade's
+      {" 4 C", 0x2E8, 3},   // low four bits of 'C' (0x43), not checked for a digit
+      {" 1 7", 0x3F8, 7},
       {" 3 9", 0x3E8, 4},   // line 9 does not exist on the 8259: the table's line stays
       {" 2 ?", 0x2F8, 3},   // 0x3F & 0x0F = 15
       {"22 5", 0x2F8, 5},   // the 1st character is not examined either

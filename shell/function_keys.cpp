@@ -6,12 +6,6 @@ namespace {
 constexpr char kResetNeeded[] = "Nintendo reset needs to be pressed.";
 constexpr char kCantLoadFile[] = "Can't load this file.";
 
-// The typed name as a file record: the field's current-length word becomes the handle.
-board_link::FileRecord TypedFile(console::PromptLine& prompt) {
-  const console::FileRecordView view = console::AsFileRecord(prompt.FileNameField);
-  return board_link::FileRecord{*view.handle, view.path};
-}
-
 }  // namespace
 
 bool FunctionKeys::Dispatch(uint16_t key_code) {
@@ -65,7 +59,7 @@ void FunctionKeys::LoadProgramFile() {
   // Esc and an empty answer alike load nothing and say nothing.
   if (name.accepted && name.length != 0) {
     prompt_.ShowPrompt("Loading program memory, please wait...");
-    LoadIntoProgramMemory(TypedFile(prompt_),
+    LoadIntoProgramMemory(board_link::AsFileRecord(prompt_.FileNameField),
                           {nullptr, static_cast<BoardStatus>(StatusRunning | StatusHalted), kCantLoadFile});
   }
   screen_.RestoreScreen();
@@ -77,7 +71,7 @@ void FunctionKeys::LoadVideoFile() {
   if (name.accepted && name.length != 0) {
     prompt_.ShowPrompt("Loading video memory, please wait...");
     // The status is neither read nor written, and success shows nothing.
-    if (!images_.UploadVideoImage(TypedFile(prompt_))) prompt_.ShowMessageAndWait(kCantLoadFile);
+    if (!images_.UploadVideoImage(board_link::AsFileRecord(prompt_.FileNameField))) prompt_.ShowMessageAndWait(kCantLoadFile);
   }
   screen_.RestoreScreen();
 }

@@ -1,6 +1,10 @@
 #include "shell/operating_modes.h"
 
+#include <cstddef>
 #include <string_view>
+
+#include "console/main_screen.h"
+#include "console/screen_layout.h"
 
 namespace shell {
 namespace {
@@ -27,11 +31,17 @@ constexpr char kNoCommandsHelp[] =
 constexpr char kInactiveHelp[] =
     "                       << Inactive- no commands available. >>                   ";
 
-static_assert(sizeof kSoundToolStatus == 36 && sizeof kGraphicsEditorStatus == 36 && sizeof kRunningStatus == 36 &&
-              sizeof kHaltedStatus == 36 && sizeof kReadyStatus == 36 && sizeof kNeedDebugCodeStatus == 36 &&
-              sizeof kNotCommunicatingStatus == 36);
-static_assert(sizeof kSoundToolHelp == 161 && sizeof kGraphicsHelp == 161 && sizeof kDebugHelp == 161);
-static_assert(sizeof kNoCommandsHelp == 81 && sizeof kInactiveHelp == 81);
+// Each status text fills its field on row 22 exactly, so it covers the one before.
+constexpr std::size_t kStatusSize = console::kStatusText.width + 1;
+static_assert(sizeof kSoundToolStatus == kStatusSize && sizeof kGraphicsEditorStatus == kStatusSize &&
+              sizeof kRunningStatus == kStatusSize && sizeof kHaltedStatus == kStatusSize &&
+              sizeof kReadyStatus == kStatusSize && sizeof kNeedDebugCodeStatus == kStatusSize &&
+              sizeof kNotCommunicatingStatus == kStatusSize);
+// A help text fills both help rows, or the first one.
+constexpr std::size_t kHelpRowSize = console::kHelpArea.width;
+static_assert(sizeof kSoundToolHelp == 2 * kHelpRowSize + 1 && sizeof kGraphicsHelp == 2 * kHelpRowSize + 1 &&
+              sizeof kDebugHelp == 2 * kHelpRowSize + 1);
+static_assert(sizeof kNoCommandsHelp == kHelpRowSize + 1 && sizeof kInactiveHelp == kHelpRowSize + 1);
 
 }  // namespace
 
@@ -39,29 +49,34 @@ void IgnoreKey(ModeContext&, uint16_t) {}
 
 void NoEnterAction(ModeContext&) {}
 
-void ClearWorkArea(ModeContext& context) {
-  context.screen.FillRect(console::Pos(2, 0), 80, 19, console::AttrNormal);
-  context.screen.SetCursor(console::kCursorParked);
-}
+void ClearWorkArea(ModeContext& context) { console::ClearWorkArea(context.screen); }
+
+void DebugKeyHandler(ModeContext& context, uint16_t key_code) { context.debugger.DebugKeyHandler(key_code); }
+
+void ReadyEnterHandler(ModeContext& context) { context.debugger.ReadyEnterHandler(); }
+
+void GraphicsEnterHandler(ModeContext& context) { context.graphics.GraphicsEnterHandler(); }
+
+void GraphicsKeyHandler(ModeContext& context, uint16_t key_code) { context.graphics.GraphicsKeyHandler(key_code); }
 
 const std::array<ModeEntry, 8> ModeTable = {{
     {kSoundToolStatus, kSoundToolHelp, IgnoreKey, ClearWorkArea},
-    {kGraphicsEditorStatus, kGraphicsHelp, IgnoreKey, ClearWorkArea},
+    {kGraphicsEditorStatus, kGraphicsHelp, GraphicsKeyHandler, GraphicsEnterHandler},
     {kRunningStatus, kNoCommandsHelp, IgnoreKey, ClearWorkArea},
-    {kRunningStatus, kDebugHelp, IgnoreKey, NoEnterAction},
-    {kHaltedStatus, kDebugHelp, IgnoreKey, NoEnterAction},
-    {kReadyStatus, kDebugHelp, IgnoreKey, ClearWorkArea},
+    {kRunningStatus, kDebugHelp, DebugKeyHandler, NoEnterAction},
+    {kHaltedStatus, kDebugHelp, DebugKeyHandler, NoEnterAction},
+    {kReadyStatus, kDebugHelp, DebugKeyHandler, ReadyEnterHandler},
     {kNeedDebugCodeStatus, kNoCommandsHelp, IgnoreKey, ClearWorkArea},
     {kNotCommunicatingStatus, kInactiveHelp, IgnoreKey, ClearWorkArea},
 }};
 
 OperatingMode DecodeStatus(BoardStatus status) {
-  if (status & StatusSoundTool) return SoundTool;
-  if (status & StatusGraphicsEditor) return GraphicsEditor;
-  if (status & StatusRunning) return (status & StatusDebugCode) ? RunningDebug : Running;
-  if (status & StatusHalted) return Halted;
-  if (status & StatusDebugCode) return Ready;
-  return NeedDebugCode;
+  if (status & StatusSoundTool) return OperatingMode::kSoundTool;
+  if (status & StatusGraphicsEditor) return OperatingMode::kGraphicsEditor;
+  if (status & StatusRunning) return (status & StatusDebugCode) ? OperatingMode::kRunningDebug : OperatingMode::kRunning;
+  if (status & StatusHalted) return OperatingMode::kHalted;
+  if (status & StatusDebugCode) return OperatingMode::kReady;
+  return OperatingMode::kNeedDebugCode;
 }
 
 }  // namespace shell

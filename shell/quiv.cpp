@@ -1,5 +1,8 @@
 #include "shell/quiv.h"
 
+#include <algorithm>
+#include <array>
+#include <cstdio>
 #include <memory>
 
 #include "console/main_screen.h"
@@ -9,11 +12,34 @@ namespace {
 
 constexpr uint16_t kStartupPauseTicks = 20;
 
-// Two lines, each ended by CR LF, and the '$' that ends a DOS string.
-constexpr char kBanner[] =
+// Two lines, each ended by CR LF, and the '$' that ends a DOS string. The
+// second says what stands behind the selected port, so that a user always
+// knows whether real hardware is on the line.
+constexpr char kBannerFormat[] =
     "quiv " QUIV_VERSION ", host for the QUIV game-development debugger board.\r\n"
-    "Press Esc at the main screen to end the program.\r\n"
+    "Board on COM%d (%Xh, IRQ %u): %s. Esc ends quiv.\r\n"
     "$";
+constexpr std::size_t kLongestLineName = 64;
+
+// The PC's words for what stands behind the port, as DOS can print them: no
+// '$', which would end the text, and no control characters.
+std::array<char, kLongestLineName + 4> PrintableName(std::string_view name) {
+  std::array<char, kLongestLineName + 4> text{};
+  const std::size_t length = std::min(name.size(), kLongestLineName);
+  for (std::size_t i = 0; i < length; ++i) {
+    const char c = name[i];
+    text[i] = c == '$' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c;
+  }
+  if (length < name.size()) std::snprintf(text.data() + length, 4, "...");
+  return text;
+}
+
+int ComNumberOf(uint16_t base) {
+  for (std::size_t i = 0; i < ComPortTable.size(); ++i) {
+    if (ComPortTable[i].base == base) return static_cast<int>(i) + 1;
+  }
+  return 0;
+}
 
 }  // namespace
 
@@ -28,7 +54,9 @@ Quiv::Quiv(platform::Pc& pc)
       files_(pc.dos),
       images_(files_, protocol_),
       prompt_(screen_, keyboard_, beeper_),
-      modes_{screen_},
+      debugger_(screen_, protocol_, ticks_),
+      graphics_({screen_, prompt_, keyboard_, beeper_, ticks_, serial_, protocol_, files_, images_}),
+      modes_{screen_, debugger_, graphics_},
       status_(protocol_, modes_),
       function_keys_(screen_, prompt_, protocol_, images_, status_) {}
 
@@ -40,11 +68,19 @@ void Quiv::Run() {
 void Quiv::Startup() {
   ports_ = ParseCommandTail(pc_.dos.CommandTail());
   ticks_.InstallTickHook();
-  pc_.dos.PrintString(kBanner);
+  PrintBanner();
   ticks_.Delay(kStartupPauseTicks);
   serial_.SerialOpen(ports_.SelectedPort, ports_.SelectedIrq);
   screen_.SetVideoMode();
   console::DrawMainScreen(screen_);
+}
+
+void Quiv::PrintBanner() {
+  std::array<char, 256> banner{};
+  const auto name = PrintableName(pc_.SerialLineName(ports_.SelectedPort));
+  std::snprintf(banner.data(), banner.size(), kBannerFormat, ComNumberOf(ports_.SelectedPort),
+                unsigned{ports_.SelectedPort}, unsigned{ports_.SelectedIrq}, name.data());
+  pc_.dos.PrintString(banner.data());
 }
 
 void Quiv::MainLoop() {
@@ -63,7 +99,8 @@ void Quiv::MainLoop() {
 void Quiv::Shutdown() {
   serial_.SerialClose();
   ticks_.RemoveTickHook();
-  screen_.SetCursor(console::Pos(24, 0));
+  // The cursor at the start of the bottom row, the function-key bar's.
+  screen_.SetCursor(console::kPromptLine.top_left);
   pc_.dos.Terminate(0);
 }
 

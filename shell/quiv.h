@@ -7,6 +7,8 @@
 #include "console/prompt_line.h"
 #include "console/screen.h"
 #include "console/tick_timer.h"
+#include "debugger/debugger.h"
+#include "graphics/graphics_editor.h"
 #include "link/board_protocol.h"
 #include "link/file_record.h"
 #include "link/memory_image.h"
@@ -30,6 +32,7 @@ class Quiv {
 
  private:
   void Startup();
+  void PrintBanner();
   [[noreturn]] void MainLoop();
   [[noreturn]] void Shutdown();
 
@@ -43,6 +46,8 @@ class Quiv {
   board_link::FileServices files_;
   board_link::MemoryImageFile images_;
   console::PromptLine prompt_;
+  debugger::Debugger debugger_;
+  graphics::GraphicsEditor graphics_;
   ModeContext modes_;
   StatusRefresh status_;
   FunctionKeys function_keys_;

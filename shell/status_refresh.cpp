@@ -1,25 +1,26 @@
 #include "shell/status_refresh.h"
 
+#include "console/screen_layout.h"
+
 namespace shell {
 namespace {
 
-constexpr console::ScreenPos kPagingWordPos = console::Pos(22, 20);
-constexpr console::ScreenPos kStatusTextPos = console::Pos(22, 44);
 constexpr char kPagingEnabled[] = "enabled. ";
 constexpr char kPagingDisabled[] = "disabled.";
+static_assert(sizeof kPagingEnabled == console::kPagingWord.width + 1 && sizeof kPagingDisabled == sizeof kPagingEnabled);
 
 }  // namespace
 
 void StatusRefresh::RefreshStatus() {
   const board_link::BoardProtocol::Status poll = protocol_.PollStatus();
-  OperatingMode mode = NotCommunicating;
+  OperatingMode mode = OperatingMode::kNotCommunicating;
   if (poll.answered) {
     if (poll.status != LastPolledStatus) {
       LastPolledStatus = poll.status;
       return;
     }
     CurrentStatus = poll.status;
-    context_.screen.WriteString(kPagingWordPos, (poll.status & StatusPaging) ? kPagingEnabled : kPagingDisabled);
+    context_.screen.WriteString(console::kPagingWord.top_left, (poll.status & StatusPaging) ? kPagingEnabled : kPagingDisabled);
     mode = DecodeStatus(poll.status);
   }
   if (mode == CurrentMode && mode_drawn_) return;
@@ -29,10 +30,10 @@ void StatusRefresh::RefreshStatus() {
 void StatusRefresh::SwitchMode(OperatingMode mode) {
   mode_drawn_ = true;
   CurrentMode = mode;
-  CurrentEntry = &ModeTable[mode];
-  context_.screen.WriteString(kStatusTextPos, CurrentEntry->status_text);
-  context_.screen.FillRect(console::Pos(0, 0), 80, 2, console::AttrNormal);
-  context_.screen.WriteString(console::Pos(0, 0), CurrentEntry->help_text);
+  CurrentEntry = &EntryOf(mode);
+  context_.screen.WriteString(console::kStatusText.top_left, CurrentEntry->status_text);
+  context_.screen.FillRect(console::kHelpArea, console::AttrNormal);
+  context_.screen.WriteString(console::kHelpArea.top_left, CurrentEntry->help_text);
   CurrentEntry->enter_handler(context_);
 }
 

@@ -20,8 +20,8 @@ class StatusRefresh {
 
   BoardStatus LastPolledStatus = 0;
   BoardStatus CurrentStatus = 0;
-  uint16_t CurrentMode = SoundTool;
-  const ModeEntry* CurrentEntry = &ModeTable[NotCommunicating];
+  OperatingMode CurrentMode = OperatingMode::kSoundTool;
+  const ModeEntry* CurrentEntry = &EntryOf(OperatingMode::kNotCommunicating);
 
  private:
   void SwitchMode(OperatingMode mode);

@@ -1,6 +1,8 @@
 // F1-F6 against the simulated board.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "tests/scenario.h"
 
 namespace scenario {
@@ -119,6 +121,22 @@ TEST(FunctionKeys, F6LoadsATypedFileAndMarksTheProgramRunning) {
   EXPECT_EQ(sim.board().program_memory()[0x0203], 4);
   run.Press({keys::kEnter}, kSecond);
   EXPECT_EQ(StatusText(sim), "Running a program, in execution.   ");
+}
+
+// 64 keys at once, four times what the BIOS buffer holds: none is lost.
+TEST(FunctionKeys, APathPastedWholeAtTheFileNamePromptLoads) {
+  QuivRun run(0x05);
+  platform::Simulation& sim = run.sim;
+  const std::string directory(54, 'd');
+  const std::string path = directory + "/game.prg";
+  ASSERT_EQ(path.size(), 63u);
+  std::filesystem::create_directory(sim.PathOf(directory));
+  WriteFile(sim.PathOf(path), ImageRecord(0, 0x0200, {1, 2, 3, 4}));
+  run.Press({keys::F(6)});
+  sim.Paste(path + "\r");
+  sim.RunFor(kSecond);
+  EXPECT_EQ(PromptRow(sim), Padded("Nintendo reset needs to be pressed.  Press a key..."));
+  EXPECT_EQ(sim.board().program_memory()[0x0203], 4);
 }
 
 TEST(FunctionKeys, F6AndF5LoadNothingOnEscOrAnEmptyName) {

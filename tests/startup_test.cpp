@@ -21,11 +21,59 @@ TEST(Startup, BannerThenTwentyTicksThenTheMainScreen) {
   sim.RunUntil(Pit8253::TickTime(18));
   EXPECT_EQ(sim.ConsoleText(),
             "quiv " QUIV_VERSION ", host for the QUIV game-development debugger board.\r\n"
-            "Press Esc at the main screen to end the program.\r\n");
+            "Board on COM1 (3F8h, IRQ 4): the built-in simulated board. Esc ends quiv.\r\n");
   EXPECT_FALSE(sim.pc().bios.mode_set());
 
   sim.RunUntil(Pit8253::TickTime(21));
   EXPECT_TRUE(sim.pc().bios.mode_set());
+}
+
+// The port and line the tail selects against the line the card is wired to:
+// only where they meet does the board answer, and no choice may stop the PC.
+TEST(Startup, TheSelectedLineMeetsTheCardsWiring) {
+  constexpr const char* kTalks = "Need to load debug code with F1.   ";
+  constexpr const char* kSilent = "Not communicating.  Need power?    ";
+  const struct {
+    const char* what;
+    const char* tail;
+    int port;  // 0 is COM1
+    int wired_line;  // 0: as usual
+    const char* status;
+    const char* banner;
+  } cases[] = {
+      {"line 0 is the timer's: COM1 stays on 4", " 1 0", 0, 0, kTalks, "COM1 (3F8h, IRQ 4)"},
+      {"line 1 is the keyboard's", " 2 1", 1, 0, kTalks, "COM2 (2F8h, IRQ 3)"},
+      {"line 2 is the cascade's", " 3 2", 2, 0, kTalks, "COM3 (3E8h, IRQ 4)"},
+      {"a card jumpered to 5, driven on 5", " 3 5", 2, 5, kTalks, "COM3 (3E8h, IRQ 5)"},
+      {"a card on its usual line, driven on 5", " 3 5", 2, 0, kSilent, "COM3 (3E8h, IRQ 5)"},
+      {"a card jumpered to 5, driven on its usual 4", " 3", 2, 5, kSilent, "COM3 (3E8h, IRQ 4)"},
+      {"COM4 jumpered to 7", " 4 7", 3, 7, kTalks, "COM4 (2E8h, IRQ 7)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::SimulationSettings settings{c.tail};
+    settings.com_irq_lines[c.port] = c.wired_line;
+    Simulation sim(&shell::QuivProgram, settings);
+    sim.RunFor(3 * kSecond);
+    EXPECT_NE(sim.ConsoleText().find(std::string("Board on ") + c.banner + ": the built-in simulated board."),
+              std::string::npos)
+        << sim.ConsoleText();
+    EXPECT_EQ(sim.Row(22).substr(44, 35), c.status);
+    // The timer's vector is the BIOS's: the ticks, the beep and Esc all still work.
+    EXPECT_EQ(sim.pc().machine.GetVector(0x08).context, static_cast<void*>(&sim.pc().bios));
+    sim.Press(keys::kEsc);
+    ASSERT_TRUE(sim.RunToExit(5 * kSecond));
+    EXPECT_EQ(sim.ExitCode(), 0);
+  }
+}
+
+TEST(Startup, TheBannerSaysWhenNothingIsOnTheLine) {
+  platform::SimulationSettings settings{" 2"};
+  settings.cables[1] = platform::Cable::kNothing;
+  Simulation sim(&shell::QuivProgram, settings);
+  sim.RunFor(kSecond);
+  EXPECT_NE(sim.ConsoleText().find("Board on COM2 (2F8h, IRQ 3): nothing. Esc ends quiv.\r\n"), std::string::npos)
+      << sim.ConsoleText();
 }
 
 TEST(Startup, MainScreenCellByCell) {
@@ -44,11 +92,11 @@ TEST(Startup, MainScreenCellByCell) {
     std::string expected_text = kBlankRow;
     std::string expected_attr(80, 'n');
     if (row == 22) {
-      expected_text = console::kStatusLineRow;
+      expected_text = console::kStatusLineText;
       expected_attr = reverse22;
     }
     if (row == 24) {
-      expected_text = console::kFunctionKeyBarRow;
+      expected_text = console::kFunctionKeyBarText;
       expected_attr = reverse24;
     }
     EXPECT_EQ(sim.Row(row), expected_text) << "row " << row;
@@ -76,7 +124,7 @@ TEST(Shutdown, EscAndCtrlBreakEndWithExitCodeZeroAndTheCursorOnTheKeyBar) {
     EXPECT_EQ(sim.Cursor().column, 0);
     // The screen is left as it was; the user tick and COM1's vector are the BIOS's
     // again, its line masked and the UART's interrupts off.
-    EXPECT_EQ(sim.Row(24), console::kFunctionKeyBarRow);
+    EXPECT_EQ(sim.Row(24), console::kFunctionKeyBarText);
     EXPECT_EQ(sim.pc().machine.GetVector(0x1C).context, static_cast<void*>(&sim.pc().bios));
     EXPECT_EQ(sim.pc().machine.GetVector(0x0C).context, static_cast<void*>(&sim.pc().bios));
     EXPECT_NE(sim.pc().pic.mask() & 0x10, 0);

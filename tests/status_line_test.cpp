@@ -22,22 +22,23 @@ TEST(StatusLine, EachStatusByteSelectsItsMode) {
     const char* text;
     const char* help0;
     const char* help1;
-    bool clears_work_area;
+    bool clears_work_area;  // and parks the cursor; Ready shows the debug prompt instead
   };
   const Case cases[] = {
       {0x80, "In sound tool.                     ", kSound0, kSound1, true},
       {0xC0, "In sound tool.                     ", kSound0, kSound1, true},
       {0xFF, "In sound tool.                     ", kSound0, kSound1, true},
-      {0x40, "In Graphics editor.                ", kGraphics0, kGraphics1, true},
-      {0x70, "In Graphics editor.                ", kGraphics0, kGraphics1, true},
+      // The graphics editor's mode puts the cursor on its directory once loaded.
+      {0x40, "In Graphics editor.                ", kGraphics0, kGraphics1, false},
+      {0x70, "In Graphics editor.                ", kGraphics0, kGraphics1, false},
       {0x20, "Running a program, in execution.   ", kNoCommands, kBlank.c_str(), true},
       {0x30, "Running a program, in execution.   ", kNoCommands, kBlank.c_str(), true},
       {0x24, "Running a program, in execution.   ", kDebugHelp0, kDebugHelp1, false},
       {0x34, "Running a program, in execution.   ", kDebugHelp0, kDebugHelp1, false},
       {0x10, "Halted during program execution.   ", kDebugHelp0, kDebugHelp1, false},
       {0x14, "Halted during program execution.   ", kDebugHelp0, kDebugHelp1, false},
-      {0x04, "Ready to load a program or utility.", kDebugHelp0, kDebugHelp1, true},
-      {0x05, "Ready to load a program or utility.", kDebugHelp0, kDebugHelp1, true},
+      {0x04, "Ready to load a program or utility.", kDebugHelp0, kDebugHelp1, false},
+      {0x05, "Ready to load a program or utility.", kDebugHelp0, kDebugHelp1, false},
       {0x00, "Need to load debug code with F1.   ", kNoCommands, kBlank.c_str(), true},
       {0x01, "Need to load debug code with F1.   ", kNoCommands, kBlank.c_str(), true},
       {0x0B, "Need to load debug code with F1.   ", kNoCommands, kBlank.c_str(), true},
@@ -96,7 +97,10 @@ TEST(StatusLine, OneUnansweredPollGivesNotCommunicatingAtOnceInFull) {
   QuivRun run(0x14);
   platform::Simulation& sim = run.sim;
   ASSERT_EQ(StatusText(sim), "Halted during program execution.   ");
-  sim.pc().machine.At(0xB800, (10 * 80 + 5) * 2)[0] = 'X';  // something in the work area
+  // Something in the work area, at both of its edges too.
+  for (const int cell : {2 * 80 + 0, 10 * 80 + 5, 20 * 80 + 79}) {
+    sim.pc().machine.At(0xB800, static_cast<uint16_t>(cell * 2))[0] = 'X';
+  }
 
   sim.board().faults().silent = true;
   // Two 3-tick time-outs and a resynchronisation: under a second.
@@ -113,6 +117,51 @@ TEST(StatusLine, OneUnansweredPollGivesNotCommunicatingAtOnceInFull) {
   sim.board().faults().silent = false;
   sim.RunFor(1 * kSecond);
   EXPECT_EQ(StatusText(sim), "Halted during program execution.   ");
+}
+
+TEST(StatusLine, ABoardBackFromOneUnansweredPollWithItsEarlierByteIsConfirmedByItsFirstAnswer) {
+  // Answers the polls from a script, a byte or nothing each, and notes the
+  // status text that each poll finds on the screen: what the poll before led to.
+  struct ScriptedBoard : platform::SerialLine {
+    void Configure(const platform::LineSettings&) override {}
+    void Send(uint8_t byte, Nanos now) override {
+      if (previous == 0x3B && byte == 0x0D) {
+        seen.push_back(StatusText(*sim));
+        const std::size_t poll = seen.size() - 1;
+        if (poll < script.size() && script[poll] >= 0) {
+          reply = static_cast<uint8_t>(script[poll]);
+          reply_at = now + 1'145'833;
+          NotifyArrivals();
+        }
+      }
+      previous = byte;
+    }
+    Nanos NextArrival() const override { return reply_at; }
+    uint8_t TakeArrival() override {
+      reply_at = platform::kNever;
+      return reply;
+    }
+    platform::Simulation* sim = nullptr;
+    std::vector<int> script;
+    std::vector<std::string> seen;
+    uint8_t previous = 0;
+    uint8_t reply = 0;
+    Nanos reply_at = platform::kNever;
+  } line;
+  constexpr int kNoAnswer = -1;
+  // Confirmed by two answers; a poll and its repeat unanswered; the same byte once more.
+  line.script = {0x04, 0x04, kNoAnswer, kNoAnswer, 0x04};
+  platform::SimulationSettings settings;
+  settings.cables[0] = platform::Cable::kCustom;
+  settings.custom_lines[0] = &line;
+  platform::Simulation sim(&shell::QuivProgram, settings);
+  line.sim = &sim;
+  sim.RunFor(5 * kSecond);
+
+  ASSERT_GE(line.seen.size(), 6u);
+  EXPECT_EQ(line.seen[2], "Ready to load a program or utility.");
+  EXPECT_EQ(line.seen[4], "Not communicating.  Need power?    ");
+  EXPECT_EQ(line.seen[5], "Ready to load a program or utility.") << "the first answer after the silence";
 }
 
 TEST(StatusLine, AtStartASilentBoardBringsUpNotCommunicatingInFull) {
@@ -151,7 +200,8 @@ TEST(StatusLine, EscEndsTheProgramInEveryMode) {
   for (int status : {0x80, 0x40, 0x20, 0x24, 0x10, 0x04, 0x00}) {
     QuivRun run(static_cast<uint8_t>(status));
     run.sim.Press(keys::kEsc);
-    ASSERT_TRUE(run.sim.RunToExit(2 * kSecond)) << status;
+    // Entering the graphics editor's mode loads its directory first: up to 4 s without an editor.
+    ASSERT_TRUE(run.sim.RunToExit(6 * kSecond)) << status;
     EXPECT_EQ(run.sim.ExitCode(), 0);
   }
   platform::SimulationSettings silent;

@@ -163,7 +163,7 @@ struct Outcome {
 Outcome Run(LinkRig& rig, const Operation& op, const std::vector<uint8_t>& block) {
   BoardProtocol& protocol = rig.protocol;
   Outcome out;
-  const ExchangeKind exchange = op.kind % 2 == 0 ? ExchangeKind::Transfer : ExchangeKind::Mailbox;
+  const ExchangeKind exchange = op.kind % 2 == 0 ? ExchangeKind::kTransfer : ExchangeKind::kMailbox;
   switch (op.kind) {
     case 0: {
       const BoardProtocol::Status status = protocol.PollStatus();
@@ -189,21 +189,21 @@ Outcome Run(LinkRig& rig, const Operation& op, const std::vector<uint8_t>& block
       out.result = protocol.WriteMemory(op.space, op.address, block.data(), op.n, exchange);
       out.frame = WriteFrame(op.space == MemorySpace::kProgram ? '3' : '4', op.address, block);
       // A transfer write fails only after its repeat; a mailbox write may fail at once on a refusal.
-      out.shape = out.result || exchange == ExchangeKind::Mailbox ? Shape::kOnceOrRepeated : Shape::kRepeated;
+      out.shape = out.result || exchange == ExchangeKind::kMailbox ? Shape::kOnceOrRepeated : Shape::kRepeated;
       break;
     case 6:
     case 7: {
       // Exactly the size the kind asks for, so that a byte stored past it shows.
-      std::vector<uint8_t> buffer(op.n + (exchange == ExchangeKind::Transfer ? 1u : 0u));
+      std::vector<uint8_t> buffer(op.n + (exchange == ExchangeKind::kTransfer ? 1u : 0u));
       out.result = protocol.ReadMemory(op.space, op.address, op.n, buffer.data(), exchange);
       out.frame = MemoryHeader(op.space == MemorySpace::kProgram ? '1' : '2', op.address, op.n);
-      out.shape = exchange == ExchangeKind::Mailbox ? Shape::kOnce
+      out.shape = exchange == ExchangeKind::kMailbox ? Shape::kOnce
                   : out.result                      ? Shape::kOnceOrRepeated
                                                     : Shape::kRepeated;
       if (out.result) {
         out.reply.assign(buffer.begin(), buffer.begin() + op.n);
         out.reply.push_back(Xor(out.reply));
-        if (exchange == ExchangeKind::Transfer && buffer[op.n] != out.reply.back()) {
+        if (exchange == ExchangeKind::kTransfer && buffer[op.n] != out.reply.back()) {
           Fail("the checksum stored behind the data is not theirs");
         }
       }
@@ -223,7 +223,7 @@ Outcome Run(LinkRig& rig, const Operation& op, const std::vector<uint8_t>& block
 // What came from the far end must explain every success.
 void CheckAgainstReplies(const Operation& op, const Outcome& out, const std::vector<uint8_t>& replies) {
   if (!out.result) return;
-  const bool acked = std::find(replies.begin(), replies.end(), ACK) != replies.end();
+  const bool acked = std::find(replies.begin(), replies.end(), kAck) != replies.end();
   if (op.kind == 0 && !IsSubsequence({out.status}, replies)) Fail("a status nobody sent");
   if (op.kind == 1 && !acked) Fail("ready without an ACK");
   if ((op.kind == 4 || op.kind == 5) && !acked) Fail("a write taken without an ACK");

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# quiv against quiv-board over a real pseudo-terminal, driven in tmux.
+# quiv against quiv-board over a real pseudo-terminal, driven in tmux, in a
+# fresh current directory of its own (E2E_DIR), removed afterwards.
 # Usage: quiv_over_pty.sh QUIV QUIV_BOARD SCENARIO
 set -euo pipefail
 quiv=$1
@@ -7,22 +8,23 @@ quiv_board=$2
 scenario=$3
 here=$(cd "$(dirname "$0")" && pwd)
 
-out=$(mktemp)
-"$quiv_board" > "$out" &
-board=$!
-trap 'kill "$board" 2>/dev/null; wait "$board" 2>/dev/null; rm -f "$out"' EXIT
-for _ in $(seq 100); do
-  grep -q "serving on" "$out" && break
-  sleep 0.05
-done
-E2E_PTY=$(sed -n 's/^quiv-board: serving on //p' "$out")
-[ -n "$E2E_PTY" ] || { echo "quiv-board did not say where it serves"; exit 1; }
+source "$here/quiv_board.sh"
+start_quiv_board "$quiv_board"
+E2E_DIR=$(mktemp -d)
+export E2E_DIR
+trap 'stop_quiv_board; rm -rf "$E2E_DIR"' EXIT
 # The board's end sets the shared terminal settings for itself: put them back
 # to a terminal's usual ones, so that what the check sees is quiv's doing.
 stty -F "$E2E_PTY" sane 38400 -cstopb
+before=$(stty -F "$E2E_PTY" -g)
 if bash "$here/check_line_settings.sh" "$E2E_PTY" > /dev/null; then
   echo "the line looks set before quiv ran: the check proves nothing"
   exit 1
 fi
-export E2E_PTY E2E_CHECK_LINE="$here/check_line_settings.sh"
+export E2E_CHECK_LINE="$here/check_line_settings.sh"
+ulimit -c 0
+cd "$E2E_DIR"
 bash "$here/../../platform/e2e/terminal_e2e.sh" "$quiv" "$scenario"
+# However quiv ended, the device has its settings as found.
+after=$(stty -F "$E2E_PTY" -g)
+[ "$after" = "$before" ] || { echo "the device's settings changed: $before -> $after"; exit 1; }

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/patient_read.h"
+#include "test_support/patient_read.h"
 
 namespace test_support {
 
@@ -59,6 +59,8 @@ class BoardProgram {
     const std::string line = ReadLine();
     return line.starts_with(prefix) ? line.substr(prefix.size()) : std::string{};
   }
+
+  void Signal(int signal_number) { kill(pid_, signal_number); }
 
   // Stops it as a user would; returns its exit status.
   int Stop(int signal_number) {

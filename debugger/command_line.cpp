@@ -1,0 +1,147 @@
+#include "debugger/command_line.h"
+
+namespace debugger {
+namespace {
+
+constexpr uint8_t kEnter = 0x0D;
+constexpr uint8_t kBackspace = 0x08;
+constexpr uint8_t kFirstPrintable = 0x20;
+
+// Character i of the line stands at column i + 1.
+constexpr console::ScreenPos CommandColumn(uint16_t index) {
+  return console::Pos(console::kCommandRow, console::LeftColumn(console::kCommandText) + index);
+}
+
+std::optional<uint16_t> AddressOf(const ParsedLine& line) {
+  return line.has_address ? std::optional<uint16_t>(line.address) : std::nullopt;
+}
+
+}  // namespace
+
+// The screen steps around each command, by what the line asks for.
+constexpr DebugCommandLine::StepsRow DebugCommandLine::kStepsTable[kDebugCommandCount] = {
+    {DebugCommand::kNone, &DebugCommandLine::NewPrompt},
+    {DebugCommand::kShowRegisters, &DebugCommandLine::Registers},
+    {DebugCommand::kShowByte, &DebugCommandLine::ShowByte},
+    {DebugCommand::kSetByte, &DebugCommandLine::SetByte},
+    {DebugCommand::kGo, &DebugCommandLine::Go},
+    {DebugCommand::kUnassemble, &DebugCommandLine::Unassemble},
+    {DebugCommand::kDump, &DebugCommandLine::Dump},
+    {DebugCommand::kStep, &DebugCommandLine::Step},
+    {DebugCommand::kSetRegister, &DebugCommandLine::SetRegister},
+    {DebugCommand::kHuh, &DebugCommandLine::Huh},
+};
+static_assert([] {
+  for (size_t i = 0; i < kDebugCommandCount; ++i) {
+    if (static_cast<size_t>(DebugCommandLine::kStepsTable[i].command) != i) return false;
+  }
+  return true;
+}(), "one row per command, in the order of DebugCommand");
+
+void DebugCommandLine::DebugKeyHandler(uint16_t key_code) {
+  const auto character = static_cast<uint8_t>(key_code);
+  if (character == kEnter) {
+    ExecuteCommandLine();
+  } else if (character == kBackspace) {
+    Erase();
+  } else if (character >= kFirstPrintable) {
+    Type(character);
+  }
+  // Other control characters, and the 0 of keys without a character, do nothing.
+}
+
+void DebugCommandLine::Type(uint8_t character) {
+  CommandLine& line = console_.line();
+  if (line.length == MaxCommandLength) return;
+  line.text[line.length] = character;
+  console_.screen().WriteChar(CommandColumn(line.length), character);
+  ++line.length;
+  console_.screen().SetCursor(CommandColumn(line.length));
+}
+
+void DebugCommandLine::Erase() {
+  CommandLine& line = console_.line();
+  if (line.length == 0) return;
+  --line.length;
+  console_.screen().WriteChar(CommandColumn(line.length), ' ');
+  console_.screen().SetCursor(CommandColumn(line.length));
+}
+
+void DebugCommandLine::ExecuteCommandLine() {
+  console_.screen().SetCursor(kLineStart);
+  const CommandLine& typed = console_.line();
+  const ParsedLine line = ParseCommandLine(typed.text.data(), typed.length);
+  const StepsRow& row = kStepsTable[static_cast<size_t>(line.command)];
+  (this->*row.steps)(line);
+}
+
+void DebugCommandLine::NewPrompt(const ParsedLine&) { console_.ScrollAndPrompt(); }
+
+void DebugCommandLine::Registers(const ParsedLine&) {
+  console_.ScrollConsole();
+  commands_.ShowRegisters();
+  console_.ShowDebugPrompt();
+}
+
+// The command's line scrolls first, so an address that does not scan leaves an
+// empty line before "Huh?".
+void DebugCommandLine::ShowByte(const ParsedLine& line) {
+  console_.ScrollConsole();
+  if (!line.address_ok) {
+    console_.AnswerHuh();
+    return;
+  }
+  commands_.ShowByte(line.space, line.address);
+  console_.ScrollAndPrompt();
+}
+
+void DebugCommandLine::SetByte(const ParsedLine& line) {
+  commands_.SetByte(line.space, line.address, static_cast<uint8_t>(line.value));
+  console_.ScrollAndPrompt();
+}
+
+void DebugCommandLine::Go(const ParsedLine& line) {
+  console_.ScrollConsole();
+  if (!line.address_ok) {
+    console_.AnswerHuh();
+    return;
+  }
+  commands_.GoCommand(AddressOf(line));
+  console_.ScrollAndPrompt();
+}
+
+void DebugCommandLine::Unassemble(const ParsedLine& line) {
+  console_.ScrollConsole();
+  if (!line.address_ok) {
+    console_.AnswerHuh();
+    return;
+  }
+  commands_.UnassembleCommand(AddressOf(line));
+  console_.ShowDebugPrompt();
+}
+
+void DebugCommandLine::Dump(const ParsedLine& line) {
+  console_.ScrollConsole();
+  if (!line.address_ok) {
+    console_.AnswerHuh();
+    return;
+  }
+  commands_.DumpCommand(AddressOf(line));
+  console_.ShowDebugPrompt();
+}
+
+void DebugCommandLine::Step(const ParsedLine&) {
+  console_.ScrollConsole();
+  commands_.StepOnce();
+  console_.ShowDebugPrompt();
+}
+
+void DebugCommandLine::SetRegister(const ParsedLine& line) {
+  console_.ScrollConsole();
+  commands_.SetRegister(line.target, line.value);
+  console_.ShowDebugPrompt();
+}
+
+void DebugCommandLine::Huh(const ParsedLine&) { console_.AnswerHuh(); }
+
+}  // namespace debugger

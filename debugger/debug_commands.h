@@ -1,0 +1,48 @@
+// The debug commands, each one or more requests through the debug mailbox and
+// the lines they leave on the console: registers, step, go, show and set a
+// byte of program or video memory, set a register, unassemble and dump.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "debugger/command_parser.h"
+#include "debugger/debug_console.h"
+#include "debugger/debug_mailbox.h"
+
+namespace debugger {
+
+inline constexpr uint16_t DumpLineCount = 8;
+
+class DebugCommands {
+ public:
+  DebugCommands(DebugConsole& console, MailboxExchange& mailbox) : console_(console), mailbox_(mailbox) {}
+
+  // The register line and the instruction at the program counter, both scrolled.
+  void ShowRegisters();
+  // One instruction, then the registers.
+  void StepOnce();
+  // Lets the program run, from `address` when one is given; a failure stays on the command row.
+  void GoCommand(std::optional<uint16_t> address);
+  // The byte as two digits on the command row, not yet scrolled.
+  void ShowByte(MemorySpace space, uint16_t address);
+  // Run while the typed line is still on the command row.
+  void SetByte(MemorySpace space, uint16_t address, uint8_t value);
+  // Reads the registers, changes one, loads them back.
+  void SetRegister(Register target, uint16_t value);
+  // The instructions that fit whole in 16 bytes from the address, or from where the last listing ended.
+  void UnassembleCommand(std::optional<uint16_t> address);
+  // DumpLineCount lines of 16 bytes from the address, or from where the last dump ended.
+  void DumpCommand(std::optional<uint16_t> address);
+
+  uint16_t NextUnassembleAddress = 0;
+  uint16_t NextDumpAddress = 0;
+
+ private:
+  void WriteRegisterLine();
+
+  DebugConsole& console_;
+  MailboxExchange& mailbox_;
+};
+
+}  // namespace debugger

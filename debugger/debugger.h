@@ -1,0 +1,45 @@
+// The debugger as the rest of the program sees it: the console on rows 2-20,
+// the command line, the commands and the mailbox they go through, wired
+// together once at start-up.
+#pragma once
+
+#include <cstdint>
+
+#include "console/main_screen.h"
+#include "console/screen.h"
+#include "console/tick_timer.h"
+#include "debugger/command_line.h"
+#include "debugger/debug_commands.h"
+#include "debugger/debug_console.h"
+#include "debugger/debug_mailbox.h"
+#include "link/board_protocol.h"
+
+namespace debugger {
+
+class Debugger {
+ public:
+  Debugger(console::Screen& screen, board_link::BoardProtocol& protocol, console::TickTimer& ticks)
+      : console(screen), mailbox(protocol, ticks), protocol_(protocol) {}
+  Debugger(const Debugger&) = delete;
+  Debugger& operator=(const Debugger&) = delete;
+
+  // The key handler of the modes with debug commands.
+  void DebugKeyHandler(uint16_t key_code) { command_line.DebugKeyHandler(key_code); }
+  // Entering Ready: a cleared work area, a new prompt, and the ready command,
+  // whose answer changes nothing.
+  void ReadyEnterHandler() {
+    console::ClearWorkArea(console.screen());
+    console.ScrollAndPrompt();
+    protocol_.SendReady();
+  }
+
+  DebugConsole console;
+  MailboxExchange mailbox;
+  DebugCommands commands{console, mailbox};
+  DebugCommandLine command_line{console, commands};
+
+ private:
+  board_link::BoardProtocol& protocol_;
+};
+
+}  // namespace debugger

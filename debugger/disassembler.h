@@ -1,0 +1,26 @@
+// One 6502 instruction as a line of the debugger's console:
+//
+//   C007: B110      LDA     (10),Y
+//
+// the address, the instruction's bytes, the mnemonic at column 16 and the
+// operand at column 24, written on the command row and scrolled up.
+#pragma once
+
+#include <cstdint>
+
+#include "debugger/debug_console.h"
+
+namespace debugger {
+
+struct Disassembled {
+  bool ok;
+  const uint8_t* next;  // the byte after the instruction
+  uint16_t left;        // bytes left from there
+  uint16_t address;     // the address after the instruction, 16-bit
+};
+
+// Fails, writing nothing and returning its inputs, when no byte is available
+// or the instruction is longer than the bytes available.
+Disassembled DisassembleOne(DebugConsole& console, const uint8_t* bytes, uint16_t available, uint16_t address);
+
+}  // namespace debugger

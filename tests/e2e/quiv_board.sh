@@ -1,0 +1,24 @@
+# Sourced by the end-to-end scripts: starts quiv-board on a pseudo-terminal
+# and sets E2E_PTY to its path; stop_quiv_board ends it (on exit by default).
+# Usage: start_quiv_board QUIV_BOARD [OPTION...]
+stop_quiv_board() {
+  kill "$board_pid" 2>/dev/null || true
+  wait "$board_pid" 2>/dev/null || true
+  rm -f "$board_out"
+}
+
+start_quiv_board() {
+  local program=$1
+  shift
+  board_out=$(mktemp)
+  "$program" "$@" > "$board_out" &
+  board_pid=$!
+  trap stop_quiv_board EXIT
+  for _ in $(seq 100); do
+    grep -q "serving on" "$board_out" && break
+    sleep 0.05
+  done
+  E2E_PTY=$(sed -n 's/^quiv-board: serving on //p' "$board_out")
+  [ -n "$E2E_PTY" ] || { echo "quiv-board did not say where it serves"; exit 1; }
+  export E2E_PTY
+}
