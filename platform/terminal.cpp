@@ -42,6 +42,11 @@ void UseUtf8Locale() {
   std::setlocale(LC_ALL, "");
   if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
   std::setlocale(LC_NUMERIC, "C");
+  // The C library loads the locale's conversion on its first use, on the heap:
+  // here at start-up rather than at the first key.
+  std::mbstate_t state{};
+  wchar_t character = 0;
+  std::mbrtowc(&character, "A", 1, &state);
 }
 
 Palette ChoosePalette(uint8_t mode) {
