@@ -18,6 +18,13 @@ struct TypeRule {
 
 bool IsBlockSize(uint8_t size) { return size == 1 || size == 2; }
 
+// A background or an object: block size, width and height, then a block
+// number for each block.
+std::optional<uint32_t> BlockMap(const Parameters& p) {
+  if (!IsBlockSize(p[0]) || p[1] == 0 || p[2] == 0) return std::nullopt;
+  return GraphicsSet::kStructureHeader + uint32_t{p[1]} * p[2];
+}
+
 constexpr uint32_t kNameSize = sizeof(EntryName);
 constexpr uint32_t kPaletteColours = 16;
 constexpr uint32_t kColoursPerPalette = 4;
@@ -30,21 +37,13 @@ constexpr std::array<TypeRule, 6> kTypeRules = {{
        if ((p[0] != 'S' && p[0] != 'O') || p[1] == 0) return std::nullopt;
        return GraphicsSet::kStructureHeader + kNameSize * p[1];
      }},
-    {'B',
-     [](const Parameters& p) -> std::optional<uint32_t> {
-       if (!IsBlockSize(p[0]) || p[1] == 0 || p[2] == 0) return std::nullopt;
-       return GraphicsSet::kStructureHeader + uint32_t{p[1]} * p[2];
-     }},
+    {'B', BlockMap},
     {GraphicsSet::kCharsetType,
      [](const Parameters& p) -> std::optional<uint32_t> {
        if (p[0] >= GraphicsSet::kCharsetCount) return std::nullopt;
        return 0;
      }},
-    {'O',
-     [](const Parameters& p) -> std::optional<uint32_t> {
-       if (!IsBlockSize(p[0]) || p[1] == 0 || p[2] == 0) return std::nullopt;
-       return GraphicsSet::kStructureHeader + uint32_t{p[1]} * p[2];
-     }},
+    {'O', BlockMap},
     {'P',
      [](const Parameters& p) -> std::optional<uint32_t> {
        return GraphicsSet::kStructureHeader + kPaletteColours +
