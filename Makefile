@@ -30,33 +30,33 @@ test: test-build
 	@$(MAKE) --no-print-directory fuzz
 	@cd $(TEST_BUILD) && ctest --output-on-failure -j$$(nproc)
 
-# The libFuzzer targets, each named by its directory (link/upload is
-# link/fuzz/upload_fuzzer.cpp), built with clang in their own directory;
-# `make fuzz` runs each for FUZZ_TIME seconds on its corpus (kept in the build
-# directory, seeded from DIR/fuzz/seeds/NAME). A crash or a hang is kept as
-# $(FUZZ_BUILD)/<name>-crash-* (or -timeout-*) and fails the run; replay it with
-# `$(FUZZ_BUILD)/DIR/fuzz/quiv_fuzz_<name> <file>`. A longer run by hand:
+# The libFuzzer targets, each named by the directory it fuzzes and its name there
+# (link/upload is link/fuzz/upload_fuzzer.cpp), built with clang in their own
+# directory; `make fuzz` runs each for FUZZ_TIME seconds on its corpus (kept in
+# the build directory, seeded from <directory>/fuzz/seeds/<name>). A crash or a
+# hang is kept as $(FUZZ_BUILD)/<name>-crash-* (or -timeout-*) and fails the run;
+# replay it with `$(FUZZ_BUILD)/<directory>/fuzz/quiv_fuzz_<name> <file>`. A longer run by hand:
 #   make fuzz-build && build-fuzz/link/fuzz/quiv_fuzz_protocol -max_len=4096 -timeout=10 \
 #     -jobs=8 -workers=8 -max_total_time=3600 build-fuzz/corpus/protocol link/fuzz/seeds/protocol
 FUZZ_TIME ?= 20
-FUZZERS   := link/upload link/protocol board/graphics_editor
+FUZZERS   := link/upload link/protocol graphics/old_data graphics/animation_list board/graphics_editor
 
 fuzz-build: deps
 	@cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
 	  -DQUIV_FUZZ=ON -DQUIV_TESTS=OFF -DQUIV_SANITIZE=ON >/dev/null
-	@cmake --build $(FUZZ_BUILD) --target $(foreach f,$(FUZZERS),quiv_fuzz_$(notdir $(f)))
+	@cmake --build $(FUZZ_BUILD) --target $(addprefix quiv_fuzz_,$(notdir $(FUZZERS)))
 
 fuzz: fuzz-build
-	@for path in $(FUZZERS); do \
-	  f=$${path##*/}; dir=$${path%/*}; \
-	  mkdir -p $(FUZZ_BUILD)/corpus/$$f; \
-	  log=$(FUZZ_BUILD)/fuzz-$$f.log; \
-	  if ! $(FUZZ_BUILD)/$$dir/fuzz/quiv_fuzz_$$f -max_total_time=$(FUZZ_TIME) -max_len=4096 -timeout=10 \
-	       -print_final_stats=1 -artifact_prefix=$(FUZZ_BUILD)/$$f- \
-	       $(FUZZ_BUILD)/corpus/$$f $$dir/fuzz/seeds/$$f >$$log 2>&1; then \
-	    tail -n 40 $$log; echo "fuzz $$f: FAILED (log in $$log)"; exit 1; \
+	@for f in $(FUZZERS); do \
+	  d=$${f%/*}; n=$${f##*/}; \
+	  mkdir -p $(FUZZ_BUILD)/corpus/$$n; \
+	  log=$(FUZZ_BUILD)/fuzz-$$n.log; \
+	  if ! $(FUZZ_BUILD)/$$d/fuzz/quiv_fuzz_$$n -max_total_time=$(FUZZ_TIME) -max_len=4096 -timeout=10 \
+	       -print_final_stats=1 -artifact_prefix=$(FUZZ_BUILD)/$$n- \
+	       $(FUZZ_BUILD)/corpus/$$n $$d/fuzz/seeds/$$n >$$log 2>&1; then \
+	    tail -n 40 $$log; echo "fuzz $$n: FAILED (log in $$log)"; exit 1; \
 	  fi; \
-	  echo "fuzz $$f: $$(sed -n 's/^stat::number_of_executed_units: *//p' $$log) runs, nothing found"; \
+	  echo "fuzz $$n: $$(sed -n 's/^stat::number_of_executed_units: *//p' $$log) runs, nothing found"; \
 	done
 
 bench: deps

@@ -93,6 +93,8 @@ struct ScriptedEditor {
   std::string set_name = "        ";
   // The next `unserved` requests are left with their marker: an editor too late or gone.
   int unserved = 0;
+  // Or those requests this says to leave.
+  std::function<bool(const MailboxBlock& request)> leave_marker;
   // Served entries of the directory; FirstEntry starts again.
   std::size_t next_entry = 0;
 
@@ -116,6 +118,7 @@ struct ScriptedEditor {
       --unserved;
       return false;
     }
+    if (leave_marker && leave_marker(mailbox)) return false;
     switch (static_cast<EditorCommand>(mailbox[kCommandField])) {
       case EditorCommand::kFirstEntry:
         next_entry = 0;

@@ -28,8 +28,9 @@ TEST(StatusLine, EachStatusByteSelectsItsMode) {
       {0x80, "In sound tool.                     ", kSound0, kSound1, true},
       {0xC0, "In sound tool.                     ", kSound0, kSound1, true},
       {0xFF, "In sound tool.                     ", kSound0, kSound1, true},
-      {0x40, "In Graphics editor.                ", kGraphics0, kGraphics1, true},
-      {0x70, "In Graphics editor.                ", kGraphics0, kGraphics1, true},
+      // The graphics editor's mode puts the cursor on its directory once loaded.
+      {0x40, "In Graphics editor.                ", kGraphics0, kGraphics1, false},
+      {0x70, "In Graphics editor.                ", kGraphics0, kGraphics1, false},
       {0x20, "Running a program, in execution.   ", kNoCommands, kBlank.c_str(), true},
       {0x30, "Running a program, in execution.   ", kNoCommands, kBlank.c_str(), true},
       {0x24, "Running a program, in execution.   ", kDebugHelp0, kDebugHelp1, false},
