@@ -5,13 +5,19 @@
 #  3. an upload of a 0x5000-byte image with F6 in the real binary: its time
 #     against the time its bytes need on the line;
 #  4. an upload and a download of 0x5000 bytes through the board link's own
-#     code (quiv-transfer-driver), timed the same way.
+#     code (quiv-transfer-driver), timed the same way;
+#  5. the debug commands R and D from Enter to the new prompt through the
+#     debugger's own code (quiv-debug-driver), against their line time and
+#     the monitor's 2-tick pauses;
+#  6. eight full dumps typed at once in the real binary after F1: their time
+#     against the same, and quiv's CPU while they run.
 # Usage: bench/pty_bench.sh [BUILD_DIR]   (a Release build with QUIV_BENCHMARKS=ON)
 set -euo pipefail
 build=${1:-build-bench}
 quiv=$(realpath "$build/shell/quiv")
 board=$(realpath "$build/board/quiv-board")
 driver=$(realpath "$build/bench/quiv-transfer-driver")
+debug_driver=$(realpath "$build/bench/quiv-debug-driver")
 work=$(mktemp -d)
 socket="$work/tmux"
 hz=$(getconf CLK_TCK)
@@ -94,4 +100,31 @@ echo "== 4. the board link's transfers, upload and download of 0x5000 bytes"
 start_board
 "$driver" "$pty" "$work/BIG.PRG" "$work/DOWN.PRG"
 cmp -s "$work/BIG.PRG" "$work/DOWN.PRG" && echo "the download is the uploaded file, byte for byte"
+stop_board
+
+echo "== 5. the debug commands through the debugger's own code"
+start_board
+"$debug_driver" "$pty"
+stop_board
+
+echo "== 6. eight dumps typed at once in the real binary, after F1"
+start_board
+start_quiv
+sleep 2
+tmux -S "$socket" send-keys F1
+until screen_shows "Nintendo reset needs to be pressed"; do sleep 0.01; done
+tmux -S "$socket" send-keys Space
+until screen_shows "Ready to load a program or utility"; do sleep 0.01; done
+sleep 0.5
+c0=$(cpu_ticks "$quiv_pid"); t0=$(now)
+tmux -S "$socket" send-keys -l "$(printf 'D\r%.0s' 1 2 3 4 5 6 7 8)"
+# Eight dumps from 0000: the last line is 03F0.
+until screen_shows "^03F0: "; do sleep 0.01; done
+c1=$(cpu_ticks "$quiv_pid"); t1=$(now)
+# 64 exchanges, each 32 bytes out, the ACK, 6 out and 26 back, and a pause of at most two ticks.
+awk -v c=$((c1 - c0)) -v hz="$hz" -v t0="$t0" -v t1="$t1" 'BEGIN {
+  t = t1 - t0; line = 64 * 65 * 11 / 9600; pauses = 64 * 2 * 65536 / 1193182
+  printf "%.2f s, the line needs %.2f s, with the pauses %.2f s: ratio %.3f; quiv %.2f %% of one core\n",
+         t, line, line + pauses, t / (line + pauses), 100 * c / hz / t }'
+stop_quiv
 stop_board

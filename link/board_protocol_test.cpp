@@ -325,5 +325,36 @@ TEST(BoardProtocolReplies, RefusalsTimeOutsAndBadChecksumsRepeatOnlyWhereTheKind
   }
 }
 
+// quiv stopped for 5 s at any point of a mailbox exchange, whose time-outs
+// are the shortest (2 ticks, with no repeat for a read): the PC carries on
+// where it stopped, and the exchange succeeds as if nothing had happened.
+TEST(BoardProtocolStall, AStallInTheMiddleOfAMailboxExchangeDoesNotFailIt) {
+  const std::vector<uint8_t> write_frame = WriteFrame('4', kWriteAddress, kWriteData);
+  const std::vector<uint8_t> read_frame = MemoryHeader('1', kReadAddress, kReadLength);
+  const struct {
+    const char* what;
+    Operation op;
+    std::vector<uint8_t> frame;
+    Nanos at;  // from the exchange's start
+  } cases[] = {
+      {"write: the frame on the line", [](LinkRig& r) { return WriteVideo(r, kWriteData, ExchangeKind::kMailbox); },
+       write_frame, 5 * kChar},
+      {"write: the acknowledgement awaited", [](LinkRig& r) { return WriteVideo(r, kWriteData, ExchangeKind::kMailbox); },
+       write_frame, 23 * kChar + kChar / 2},
+      {"read: the frame on the line", [](LinkRig& r) { return ReadProgram(r, ExchangeKind::kMailbox); }, read_frame,
+       3 * kChar},
+      {"read: in the middle of the reply", [](LinkRig& r) { return ReadProgram(r, ExchangeKind::kMailbox); },
+       read_frame, 6 * kChar + 9 * kChar},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto rig = std::make_unique<LinkRig>();
+    FillProgramMemory(rig->board());
+    rig->clock.StallAt(rig->Now() + c.at, 5 * platform::kSecond);
+    EXPECT_TRUE(c.op(*rig));
+    EXPECT_EQ(Describe(rig->ToBoard()), Describe(c.frame)) << "no resynchronisation, no repeat";
+  }
+}
+
 }  // namespace
 }  // namespace board_link

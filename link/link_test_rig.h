@@ -26,6 +26,7 @@
 #include "platform/pc.h"
 #include "platform/pit8253.h"
 #include "platform/recording_line.h"
+#include "platform/stall_guard.h"
 
 namespace board_link::bench {
 
@@ -45,22 +46,41 @@ struct VirtualTimeLimit : std::runtime_error {
 };
 
 // Virtual time with a limit: a wait that would never end stops the test
-// instead of running the clock for ever.
+// instead of running the clock for ever. Time passes through the wall
+// clock's stall guard, so a test can stop the process for a while, as
+// SIGSTOP or a suspended laptop would, and see the PC carry on.
 class BoundedClock final : public platform::Clock {
  public:
-  Nanos Now() const override { return now_; }
+  Nanos Now() const override { return guard_.PcTime(wall_); }
   void SleepUntil(Nanos due) override {
     if (due > limit_) throw VirtualTimeLimit(due);
-    if (due > now_) now_ = due;
+    guard_.Sleeping(due);
+    if (due > Now()) wall_ = due + guard_.dropped();
+    // The process stops in the first sleep that reaches the stall.
+    if (due >= stall_at_) {
+      wall_ += stall_;
+      stall_at_ = platform::kNever;
+    }
+    Now();  // what the PC reads on waking
+    guard_.Awake();
   }
   bool IsVirtual() const override { return true; }
 
   // The latest moment a run may reach.
   void set_limit(Nanos limit) { limit_ = limit; }
+  // The process is stopped for `gap` of wall time in the first sleep that
+  // reaches `at` (the PC's time).
+  void StallAt(Nanos at, Nanos gap) {
+    stall_at_ = at;
+    stall_ = gap;
+  }
 
  private:
-  Nanos now_ = 0;
+  Nanos wall_ = 0;
   Nanos limit_ = 3600 * platform::kSecond;
+  Nanos stall_at_ = platform::kNever;
+  Nanos stall_ = 0;
+  mutable platform::StallGuard guard_;
 };
 
 // A directory of its own under the system's temporary directory, removed with everything in it.

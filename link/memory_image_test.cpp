@@ -297,6 +297,32 @@ class RefuseEveryFirstTry final : public platform::SerialLine {
   bool refuse_next_ = true;
 };
 
+// quiv stopped for 5 s (Ctrl-Z and fg, a suspended laptop) at any point of an
+// upload: the PC carries on where it stopped, so no time-out runs out early,
+// nothing is repeated and the upload succeeds.
+TEST_F(MemoryImageTest, AStallInTheMiddleOfAnUploadDoesNotFailIt) {
+  constexpr Nanos kFrame = 519 * kChar;  // one 512-byte block on the line
+  const struct {
+    const char* what;
+    Nanos at;  // from the upload's start
+  } cases[] = {
+      {"while the first block is on the line", kFrame / 2},
+      {"while the first acknowledgement is awaited", kFrame + kChar},
+      {"just as a tick is due in the wait", kFrame + kTick},
+      {"in the middle of the last block", 2 * kFrame + 3 * kChar + kFrame / 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    LinkRig& r = Fresh();
+    r.directory.Write("GAME.PRG", Image().Record(0, 0x0100, 0x0600).Build());
+    r.clock.StallAt(r.Now() + c.at, 5 * platform::kSecond);
+    EXPECT_TRUE(Upload(Target::kProgram, "GAME.PRG"));
+    const Writes writes = ParseWrites(r.ToBoard(), kWriteProgram);
+    EXPECT_EQ(writes.blocks, (std::vector<Block>{{0x0100, 512}, {0x0300, 512}, {0x0500, 512}}));
+    EXPECT_EQ(r.ToBoard().size(), 3u * 519u) << "no resynchronisation, no repeat";
+  }
+}
+
 TEST_F(MemoryImageTest, EachBlockHasARepeatOfItsOwn) {
   RefuseEveryFirstTry line(rig().board_line);
   rig().pc.uarts[0].Connect(&line);

@@ -18,7 +18,8 @@ Nanos MonotonicNow() {
 
 }  // namespace
 
-WallClock::WallClock() : origin_(MonotonicNow()) {
+WallClock::WallClock(TimeSource source)
+    : source_(source != nullptr ? source : &MonotonicNow), origin_(source_()) {
 #if defined(__linux__)
   // The line's events are 1.15 ms apart: the kernel's default 50 us of slack on
   // every wake-up would stretch a long frame by several per cent.
@@ -26,7 +27,7 @@ WallClock::WallClock() : origin_(MonotonicNow()) {
 #endif
 }
 
-Nanos WallClock::Now() const { return MonotonicNow() - origin_; }
+Nanos WallClock::Now() const { return stall_guard_.PcTime(source_() - origin_); }
 
 bool WallClock::AddInput(int fd, InputReady ready, void* context) {
   if (input_count_ == kMaxInputs) return false;
@@ -60,6 +61,12 @@ void WallClock::RemoveBeforeSleep(void* context) {
 }
 
 void WallClock::SleepUntil(Nanos due) {
+  // However the sleep ends (a callback may throw), the PC is awake again.
+  struct Awake {
+    StallGuard& guard;
+    ~Awake() { guard.Awake(); }
+  } awake{stall_guard_};
+  stall_guard_.Sleeping(due);
   for (int i = 0; i < before_sleep_count_; ++i) before_sleep_[i].hook(before_sleep_[i].context, Now(), due);
   // A copy, so that a callback may add or remove inputs.
   const std::array<Input, kMaxInputs> inputs = inputs_;

@@ -3,12 +3,15 @@
 // the time is due or one of the registered inputs (the terminal, a serial
 // device, the signal pipe) is readable, and hands readable inputs to their
 // owners. Just before each sleep a hook runs, so the terminal can draw what
-// the program wrote before it waits.
+// the program wrote before it waits. After a stall (the process stopped or
+// blocked), the time resumes where it stopped rather than catching up (see
+// stall_guard.h).
 #pragma once
 
 #include <array>
 
 #include "platform/clock.h"
+#include "platform/stall_guard.h"
 
 namespace platform {
 
@@ -19,7 +22,9 @@ class WallClock final : public Clock {
   using InputReady = void (*)(void* context, short events);
   using BeforeSleep = void (*)(void* context, Nanos now, Nanos due);
 
-  WallClock();
+  // Where the wall's time comes from: the monotonic clock, or a test's own.
+  using TimeSource = Nanos (*)();
+  explicit WallClock(TimeSource source = nullptr);
 
   Nanos Now() const override;
   void SleepUntil(Nanos due) override;
@@ -42,7 +47,9 @@ class WallClock final : public Clock {
     void* context = nullptr;
   };
 
+  TimeSource source_;
   Nanos origin_ = 0;
+  mutable StallGuard stall_guard_;
   std::array<Input, kMaxInputs> inputs_{};
   int input_count_ = 0;
   struct Hook {

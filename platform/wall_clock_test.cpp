@@ -120,6 +120,37 @@ TEST(WallClock, TheHookSeesEachWaitBeforeItBegins) {
   EXPECT_FALSE(clock.IsVirtual());
 }
 
+// The wall as a test sets it.
+Nanos g_wall = 0;
+Nanos TestWall() { return g_wall; }
+
+// The process stops for 5 s just as input comes in: the input is taken at the
+// PC's time from before the stop, and the PC's time goes on from there.
+TEST(WallClock, AfterAStallTheTimeResumesWhereItStopped) {
+  g_wall = 1'000 * kSecond;
+  WallClock clock(&TestWall);
+  g_wall += 20 * kMillisecond;
+  EXPECT_EQ(clock.Now(), 20 * kMillisecond);
+  Pipe device;
+  device.Put('A');
+  struct Stalled {
+    static void Ready(void* self, short) {
+      auto* stalled = static_cast<Stalled*>(self);
+      stalled->device->Get();
+      g_wall += 5 * kSecond;
+      stalled->taken_at = stalled->clock->Now();
+    }
+    Pipe* device;
+    WallClock* clock;
+    Nanos taken_at = -1;
+  } stalled{&device, &clock};
+  ASSERT_TRUE(clock.AddInput(device.read_end(), &Stalled::Ready, &stalled));
+  clock.SleepUntil(30 * kMillisecond);
+  EXPECT_EQ(stalled.taken_at, 20 * kMillisecond);
+  g_wall += 3 * kMillisecond;
+  EXPECT_EQ(clock.Now(), 23 * kMillisecond);
+}
+
 TEST(WallClock, InputPlacesAreFixed) {
   WallClock clock;
   for (int i = 0; i < WallClock::kMaxInputs; ++i) {
