@@ -468,6 +468,9 @@ TEST_F(EditorTest, DamagedSetIsServedWithoutLeavingTheDataArea) {
       // An animation whose list would run past the end of the area.
       {"AnimationAtTheTop", Concat({Bytes(12, 0), {'A'}, Named("WALK"), {0xFE, 0xCF}, {0xFF}}),
        "WALK", "WALK", 0},
+      // An animation whose list would be written over the directory itself.
+      {"AnimationOverTheDirectory", Concat({Bytes(12, 0), {'A'}, Named("WALK"), {0x0C, 0x80}, {0xFF}}),
+       "WALK", "WALK", 1},
       // A structure inside the directory.
       {"StructureOverTheDirectory",
        Concat({Bytes(12, 0), {'B'}, Named("FIELD"), {0x0E, 0x80}, {'O'}, Named("DOOR"), {0x00, 0xC0},

@@ -211,8 +211,11 @@ EditorResult GraphicsSet::SetAnimationEntry(const EntryName& animation, uint8_t 
                                             const EntryName& entry) {
   const std::optional<uint32_t> found = Find(animation);
   if (!found || TypeAt(*found) != 'A') return EditorResult::kRefused;
+  // A structure that lies over the directory (a damaged set) is not written.
   const std::optional<uint32_t> start = StructureOffset(*found);
-  if (!start || *start + kStructureHeader > kDataSize) return EditorResult::kRefused;
+  if (!start || *start <= EndOffset() || *start + kStructureHeader > kDataSize) {
+    return EditorResult::kRefused;
+  }
   const uint8_t count = program_[*start + 1];
   const uint32_t slot = *start + kStructureHeader + kNameSize * position;
   if (position >= count || slot + kNameSize > kDataSize) return EditorResult::kRefused;

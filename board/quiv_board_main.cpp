@@ -30,6 +30,7 @@
 #include <string_view>
 
 #include "board/board.h"
+#include "board/pty_link.h"
 
 namespace {
 
@@ -39,10 +40,13 @@ using board::kNever;
 using board::Nanos;
 
 constexpr const char kUsage[] =
-    "usage: quiv-board [--tcp=PORT] [--status=HEX] [--silent] [--help]\n"
+    "usage: quiv-board [--link=PATH | --tcp=PORT] [--status=HEX] [--silent] [--help]\n"
     "Serves the simulated debugger board at 9600 baud 8N2 until SIGINT or SIGTERM;\n"
     "SIGUSR1 and the end print what it served.\n"
     "  (default)      on a new pseudo-terminal, whose path it prints\n"
+    "  --link=PATH    and a symbolic link to it at PATH, replaced by the next start\n"
+    "                 and removed at the end, so that quiv --com1=PATH finds the\n"
+    "                 board again by itself after a restart\n"
     "  --tcp=PORT     on 127.0.0.1:PORT instead, one client at a time (0: any free port)\n"
     "  --status=HEX   the status byte at power-on (default 00)\n"
     "  --silent       a board without power: it takes nothing and answers nothing\n"
@@ -76,6 +80,7 @@ constexpr Nanos kReconnectPoll = 100 * kMillisecond;
 constexpr Nanos kRunSlice = 10 * kMillisecond;
 
 struct Options {
+  std::string_view link;
   bool tcp = false;
   uint16_t port = 0;
   uint8_t status = 0;
@@ -90,25 +95,33 @@ bool ParseNumber(std::string_view text, int base, T& value) {
   return error == std::errc{} && rest == end && !text.empty();
 }
 
-bool ParseOptions(int argc, char** argv, Options& options) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg == "--help") {
-      options.help = true;
-    } else if (arg == "--silent") {
-      options.silent = true;
-    } else if (arg.starts_with("--tcp=")) {
-      options.tcp = true;
-      if (!ParseNumber(arg.substr(6), 10, options.port)) return false;
-    } else if (arg.starts_with("--status=")) {
-      std::string_view hex = arg.substr(9);
-      if (hex.starts_with("0x") || hex.starts_with("0X")) hex.remove_prefix(2);
-      if (!ParseNumber(hex, 16, options.status)) return false;
-    } else {
-      return false;
-    }
+bool ParseOption(std::string_view arg, Options& options) {
+  if (arg == "--help") {
+    options.help = true;
+  } else if (arg == "--silent") {
+    options.silent = true;
+  } else if (arg.starts_with("--link=")) {
+    options.link = arg.substr(7);
+    return !options.link.empty();
+  } else if (arg.starts_with("--tcp=")) {
+    options.tcp = true;
+    return ParseNumber(arg.substr(6), 10, options.port);
+  } else if (arg.starts_with("--status=")) {
+    std::string_view hex = arg.substr(9);
+    if (hex.starts_with("0x") || hex.starts_with("0X")) hex.remove_prefix(2);
+    return ParseNumber(hex, 16, options.status);
+  } else {
+    return false;
   }
   return true;
+}
+
+// Null on success, else the word that is wrong.
+const char* ParseOptions(int argc, char** argv, Options& options) {
+  for (int i = 1; i < argc; ++i) {
+    if (!ParseOption(argv[i], options)) return argv[i];
+  }
+  return nullptr;
 }
 
 volatile sig_atomic_t g_stop = 0;
@@ -202,8 +215,8 @@ class ResetKey {
 // TCP client behind a listening socket.
 class Line {
  public:
-  // Opens the pseudo-terminal and prints where it is.
-  void OpenPty() {
+  // Opens the pseudo-terminal and prints where it is; returns its path.
+  const char* OpenPty() {
     master_ = posix_openpt(O_RDWR | O_NOCTTY);
     if (master_ < 0) Fail("posix_openpt");
     if (grantpt(master_) != 0 || unlockpt(master_) != 0) Fail("grantpt/unlockpt");
@@ -222,6 +235,7 @@ class Line {
     std::printf("quiv-board: serving on %s\n", name);
     std::fflush(stdout);
     peer_ = master_;
+    return name;
   }
 
   // Listens on 127.0.0.1:port and prints the port it got.
@@ -357,10 +371,21 @@ int Serve(const Options& options) {
   board.faults().silent = options.silent;
 
   Line line;
+  board::PtyLink link;
   if (options.tcp) {
     line.Listen(options.port);
   } else {
-    line.OpenPty();
+    const char* pty = line.OpenPty();
+    if (!options.link.empty()) {
+      const std::string_view refused = link.Make(options.link, pty);
+      if (!refused.empty()) {
+        std::fprintf(stderr, "quiv-board: --link=%.*s: %.*s\n", static_cast<int>(options.link.size()),
+                     options.link.data(), static_cast<int>(refused.size()), refused.data());
+        return 2;
+      }
+      std::printf("quiv-board: linked at %.*s\n", static_cast<int>(options.link.size()), options.link.data());
+      std::fflush(stdout);
+    }
   }
 
   const Nanos start = MonotonicNow();
@@ -427,8 +452,12 @@ int Serve(const Options& options) {
 
 int main(int argc, char** argv) {
   Options options;
-  if (!ParseOptions(argc, argv, options)) {
-    std::fputs(kUsage, stderr);
+  if (const char* wrong = ParseOptions(argc, argv, options)) {
+    std::fprintf(stderr, "quiv-board: bad option '%.60s%s' (try --help)\n", wrong, std::strlen(wrong) > 60 ? "..." : "");
+    return 2;
+  }
+  if (options.tcp && !options.link.empty()) {
+    std::fputs("quiv-board: --link goes with a pseudo-terminal, not with --tcp\n", stderr);
     return 2;
   }
   if (options.help) {

@@ -154,6 +154,9 @@ int RunOnTerminal(int argc, char** argv, ProgramEntry entry) {
     std::fprintf(stderr, "%.*s\n", static_cast<int>(opened.Error().size()), opened.Error().data());
     return kExitUsage;
   }
+  for (const auto& note : opened.notes) {
+    if (note[0] != '\0') std::fprintf(stderr, "%s\n", note.data());
+  }
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     endpoints->Close();
     std::fputs("quiv: needs a terminal on its standard input and output\n", stderr);

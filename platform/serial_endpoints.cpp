@@ -121,6 +121,12 @@ SerialEndpointsResult OpenSerialEndpoints(
         const OpenResult opened = bridge.Open(choice.host, choice.port);
         if (!opened.ok) return Failure(endpoints, port, values[port], opened.reason);
         result.lines[port] = &bridge;
+        if (const std::string_view absent = bridge.AwaitConnection(kBridgeAnswerWait); !absent.empty()) {
+          const QuotedWord quoted = Quote(values[port]);
+          std::snprintf(result.notes[port].data(), result.notes[port].size(),
+                        "quiv: --com%d=%.*s%s: %.*s; quiv goes on trying about once a second", port + 1,
+                        quoted.length, quoted.data, quoted.ellipsis, static_cast<int>(absent.size()), absent.data());
+        }
         break;
       }
     }

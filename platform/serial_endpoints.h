@@ -59,11 +59,17 @@ struct SerialEndpointsResult {
   // One line for stderr when !ok, naming the option.
   std::array<char, 320> error{};
   std::string_view Error() const { return error.data(); }
+  // When ok: a line for stderr for each port whose bridge did not answer at
+  // once (quiv goes on trying), else empty.
+  std::array<std::array<char, 200>, kSerialEndpointCount> notes{};
 };
 
 // Opens what the values (Options::com_endpoints) ask for into `endpoints`,
 // which must outlive the PC, on `clock`, which must outlive them. On failure
 // nothing stays open.
+// How long start-up waits for a network serial bridge to take the connection.
+inline constexpr Nanos kBridgeAnswerWait = kSecond;
+
 SerialEndpointsResult OpenSerialEndpoints(
     const std::array<std::string_view, kSerialEndpointCount>& values, WallClock& clock,
     SerialEndpoints& endpoints);

@@ -5,6 +5,7 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -76,6 +77,26 @@ void TcpLine::Reopen() {
     }
     close(fd);
   } while (next_address_ != 0);
+}
+
+std::string_view TcpLine::AwaitConnection(Nanos limit) {
+  const Nanos deadline = clock().Now() + limit;
+  int error = 0;
+  while (up()) {
+    const Nanos left = deadline - clock().Now();
+    pollfd wait{fd(), POLLOUT, 0};
+    const int ready = left <= 0 ? 0 : poll(&wait, 1, static_cast<int>((left + kMillisecond - 1) / kMillisecond));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready == 0) return "no answer yet";
+    socklen_t length = sizeof error;
+    if (getsockopt(fd(), SOL_SOCKET, SO_ERROR, &error, &length) != 0) error = errno;
+    if (error == 0) return {};
+    // As the line would have found it: down, and tried again later.
+    Fail(clock().Now());
+    if (!MoreToTryAtOnce()) break;
+    Reopen();
+  }
+  return error != 0 ? std::string_view(std::strerror(error)) : std::string_view("cannot connect");
 }
 
 void TcpLine::Release(int fd) { close(fd); }

@@ -31,6 +31,12 @@ class TcpLine final : public StreamLine {
   // address; a bridge that is not there yet is silence, tried again later.
   OpenResult Open(std::string_view host, uint16_t port);
 
+  // At start-up, so that a bridge that is not there is said before the
+  // program runs: waits up to `limit` for the connection under way. Empty when
+  // it is up; else what stands in the way (the line stays silence and is
+  // tried again as ever).
+  std::string_view AwaitConnection(Nanos limit);
+
   void Configure(const LineSettings& settings) override { settings_ = settings; }
   const LineSettings& settings() const { return settings_; }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <vector>
 
 #include "platform/serial_test_support.h"
@@ -72,6 +74,31 @@ TEST(TcpLine, ABridgeThatRefusesIsSilenceAndIsTriedAgainAboutOnceASecond) {
   // 'c' went while the connection was being made; 'd' takes it along.
   line.Send('d', clock.Now());
   EXPECT_EQ(ReadBytes(peer, 2), (std::vector<uint8_t>{'c', 'd'}));
+}
+
+// At start-up, a bridge that is not there is said at once; one that is is not.
+TEST(TcpLine, AwaitingTheConnectionTellsABridgeThatRefusesFromOneThatAnswers) {
+  uint16_t closed_port = 0;
+  {
+    LoopbackListener taken;
+    closed_port = taken.port();
+  }
+  WallClock clock;
+  TcpLine refused(clock);
+  ASSERT_TRUE(refused.Open("127.0.0.1", closed_port).ok);
+  EXPECT_EQ(refused.AwaitConnection(5 * kSecond), std::string_view(std::strerror(ECONNREFUSED)));
+  EXPECT_FALSE(refused.up()) << "silence, tried again later";
+
+  LoopbackListener bridge;
+  ASSERT_TRUE(bridge.ok());
+  TcpLine answered(clock);
+  ASSERT_TRUE(answered.Open("127.0.0.1", bridge.port()).ok);
+  EXPECT_EQ(answered.AwaitConnection(5 * kSecond), "");
+  EXPECT_TRUE(answered.up());
+  const int peer = bridge.Accept();
+  ASSERT_GE(peer, 0);
+  answered.Send('a', clock.Now());
+  EXPECT_EQ(ReadBytes(peer, 1), (std::vector<uint8_t>{'a'}));
 }
 
 TEST(TcpLine, AHostNameLeadsToTheAddressWhereTheBridgeListens) {
