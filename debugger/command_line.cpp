@@ -84,13 +84,16 @@ void DebugCommandLine::Registers(const ParsedLine&) {
 }
 
 // The command's line scrolls first, so an address that does not scan leaves an
-// empty line before "Huh?".
-void DebugCommandLine::ShowByte(const ParsedLine& line) {
+// empty line before "Huh?"; false when it did not.
+bool DebugCommandLine::ScrollWithAddress(const ParsedLine& line) {
   console_.ScrollConsole();
-  if (!line.address_ok) {
-    console_.AnswerHuh();
-    return;
-  }
+  if (line.address_ok) return true;
+  console_.AnswerHuh();
+  return false;
+}
+
+void DebugCommandLine::ShowByte(const ParsedLine& line) {
+  if (!ScrollWithAddress(line)) return;
   commands_.ShowByte(line.space, line.address);
   console_.ScrollAndPrompt();
 }
@@ -101,31 +104,19 @@ void DebugCommandLine::SetByte(const ParsedLine& line) {
 }
 
 void DebugCommandLine::Go(const ParsedLine& line) {
-  console_.ScrollConsole();
-  if (!line.address_ok) {
-    console_.AnswerHuh();
-    return;
-  }
+  if (!ScrollWithAddress(line)) return;
   commands_.GoCommand(AddressOf(line));
   console_.ScrollAndPrompt();
 }
 
 void DebugCommandLine::Unassemble(const ParsedLine& line) {
-  console_.ScrollConsole();
-  if (!line.address_ok) {
-    console_.AnswerHuh();
-    return;
-  }
+  if (!ScrollWithAddress(line)) return;
   commands_.UnassembleCommand(AddressOf(line));
   console_.ShowDebugPrompt();
 }
 
 void DebugCommandLine::Dump(const ParsedLine& line) {
-  console_.ScrollConsole();
-  if (!line.address_ok) {
-    console_.AnswerHuh();
-    return;
-  }
+  if (!ScrollWithAddress(line)) return;
   commands_.DumpCommand(AddressOf(line));
   console_.ShowDebugPrompt();
 }

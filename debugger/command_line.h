@@ -30,6 +30,7 @@ class DebugCommandLine {
 
   void Type(uint8_t character);
   void Erase();
+  bool ScrollWithAddress(const ParsedLine& line);
 
   void NewPrompt(const ParsedLine& line);
   void Registers(const ParsedLine& line);

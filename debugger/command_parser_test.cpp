@@ -13,67 +13,51 @@ ScanPosition Scan(const std::string& text) {
   return {reinterpret_cast<const uint8_t*>(text.data()), static_cast<uint16_t>(text.size())};
 }
 
-TEST(ParseHexWord, ValuesAndWhereTheNumberEnds) {
+HexWord AsWord(const HexByte& byte) { return {byte.ok, byte.value, byte.position}; }
+
+// A word, or a byte (a word of at most FF), and where the scan stopped.
+TEST(HexScan, ValuesAndWhereTheNumberEnds) {
+  enum class Scanner { kWord, kByte };
   struct Case {
     const char* what;
+    Scanner scanner;
     std::string text;
     bool ok;
     uint16_t value;
     int stopped_at;  // characters consumed
   };
+  using enum Scanner;
   const Case cases[] = {
-      {"nothing to scan", "", false, 0, 0},
-      {"blanks only", "   ", false, 0, 3},
-      {"a zero", "0", true, 0, 1},
-      {"zeros only, up to the end", "0000000", true, 0, 7},
-      {"blanks and zeros before the digits", "  0000000001", true, 0x0001, 12},
-      {"four significant digits", "ffff", true, 0xFFFF, 4},
-      {"lower and upper case", "aBcD", true, 0xABCD, 4},
-      {"a fifth significant digit fails after it", "12345", false, 0x1234, 5},
-      {"zeros do not count as significant", "0012345", false, 0x1234, 7},
-      {"ends at a non-digit, which stays", "12=5", true, 0x12, 2},
-      {"ends at a blank", "1234 zz", true, 0x1234, 4},
-      {"no digit before the non-digit", "=5", false, 0, 0},
-      {"blanks, then no digit", "  G", false, 0, 2},
-      {"a letter after F is no digit", "FG", true, 0xF, 1},
-      {"zeros then a non-digit", "00?", true, 0, 2},
+      {"nothing to scan", kWord, "", false, 0, 0},
+      {"blanks only", kWord, "   ", false, 0, 3},
+      {"a zero", kWord, "0", true, 0, 1},
+      {"zeros only, up to the end", kWord, "0000000", true, 0, 7},
+      {"blanks and zeros before the digits", kWord, "  0000000001", true, 0x0001, 12},
+      {"four significant digits", kWord, "ffff", true, 0xFFFF, 4},
+      {"lower and upper case", kWord, "aBcD", true, 0xABCD, 4},
+      {"a fifth significant digit fails after it", kWord, "12345", false, 0, 5},
+      {"zeros do not count as significant", kWord, "0012345", false, 0, 7},
+      {"ends at a non-digit, which stays", kWord, "12=5", true, 0x12, 2},
+      {"ends at a blank", kWord, "1234 zz", true, 0x1234, 4},
+      {"no digit before the non-digit", kWord, "=5", false, 0, 0},
+      {"blanks, then no digit", kWord, "  G", false, 0, 2},
+      {"a letter after F is no digit", kWord, "FG", true, 0xF, 1},
+      {"zeros then a non-digit", kWord, "00?", true, 0, 2},
+      {"a byte", kByte, " 05x", true, 0x05, 3},
+      {"FF is the largest byte", kByte, "0FF", true, 0xFF, 3},
+      {"100 is too large, and fails where it ended", kByte, "100=", false, 0, 3},
+      {"the word's own failure", kByte, "=12", false, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const ScanPosition start = Scan(c.text);
-    const HexWord word = ParseHexWord(start);
-    EXPECT_EQ(word.ok, c.ok);
+    const HexWord scanned = c.scanner == kWord ? ParseHexWord(start) : AsWord(ParseHexByte(start));
+    EXPECT_EQ(scanned.ok, c.ok);
     if (c.ok) {
-      EXPECT_EQ(word.value, c.value);
+      EXPECT_EQ(scanned.value, c.value);
     }
-    EXPECT_EQ(word.position.next - start.next, c.stopped_at);
-    EXPECT_EQ(word.position.left, c.text.size() - c.stopped_at);
-  }
-}
-
-TEST(ParseHexByte, AboveFFFailsWhereTheNumberEnded) {
-  struct Case {
-    const char* what;
-    std::string text;
-    bool ok;
-    uint8_t value;
-    int stopped_at;
-  };
-  const Case cases[] = {
-      {"a byte", " 05x", true, 0x05, 3},
-      {"FF is the largest", "0FF", true, 0xFF, 3},
-      {"100 is too large", "100=", false, 0, 3},
-      {"the word's own failure", "=12", false, 0, 0},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    const ScanPosition start = Scan(c.text);
-    const HexByte byte = ParseHexByte(start);
-    EXPECT_EQ(byte.ok, c.ok);
-    if (c.ok) {
-      EXPECT_EQ(byte.value, c.value);
-    }
-    EXPECT_EQ(byte.position.next - start.next, c.stopped_at);
+    EXPECT_EQ(scanned.position.next - start.next, c.stopped_at);
+    EXPECT_EQ(scanned.position.left, c.text.size() - c.stopped_at);
   }
 }
 

@@ -33,6 +33,10 @@ class Debugger {
     protocol_.SendReady();
   }
 
+  // The work area was cleared under the line being typed: it goes too, so
+  // that Enter runs only what the command row shows.
+  void DropTypedLine() { console.line().length = 0; }
+
   DebugConsole console;
   MailboxExchange mailbox;
   DebugCommands commands{console, mailbox};

@@ -49,13 +49,21 @@ void IgnoreKey(ModeContext&, uint16_t) {}
 
 void NoEnterAction(ModeContext&) {}
 
-void ClearWorkArea(ModeContext& context) { console::ClearWorkArea(context.screen); }
+// A debug line typed so far goes with the work area: what a debug mode entered
+// later runs on Enter is only what its command row shows.
+void ClearWorkArea(ModeContext& context) {
+  console::ClearWorkArea(context.screen);
+  context.debugger.DropTypedLine();
+}
 
 void DebugKeyHandler(ModeContext& context, uint16_t key_code) { context.debugger.DebugKeyHandler(key_code); }
 
 void ReadyEnterHandler(ModeContext& context) { context.debugger.ReadyEnterHandler(); }
 
-void GraphicsEnterHandler(ModeContext& context) { context.graphics.GraphicsEnterHandler(); }
+void GraphicsEnterHandler(ModeContext& context) {
+  context.debugger.DropTypedLine();
+  context.graphics.GraphicsEnterHandler();
+}
 
 void GraphicsKeyHandler(ModeContext& context, uint16_t key_code) { context.graphics.GraphicsKeyHandler(key_code); }
 

@@ -49,7 +49,8 @@ struct ModeEntry {
 void IgnoreKey(ModeContext& context, uint16_t key_code);
 void NoEnterAction(ModeContext& context);
 // Blanks the work area, rows 2-20, and parks the cursor below the screen
-// (console::ClearWorkArea, which the subsystems' own enter handlers call first).
+// (console::ClearWorkArea, which the subsystems' own enter handlers call
+// first); the debug line typed so far goes with it.
 void ClearWorkArea(ModeContext& context);
 // The debug command line, in the modes with debug commands.
 void DebugKeyHandler(ModeContext& context, uint16_t key_code);

@@ -52,6 +52,30 @@ TEST(DebugCommandLine, KeysEditTheLine) {
   expect_line("-" + std::string(77, 'x'), 78);
 }
 
+TEST(DebugCommandLine, ALineTypedBeforeTheWorkAreaWasClearedIsDropped) {
+  DebugRun run;
+  platform::Simulation& sim = run.sim;
+  run.Type("12");
+  // The board goes without power: the work area is cleared, "12" with it.
+  sim.board().faults().silent = true;
+  sim.RunFor(3 * kSecond);
+  ASSERT_EQ(StatusText(sim), "Not communicating.  Need power?    ");
+  // It comes back halted, whose mode keeps the work area as it finds it.
+  sim.board().faults().silent = false;
+  sim.board().set_status(0x14);
+  sim.line(0).BoardChanged();
+  sim.RunFor(3 * kSecond);
+  ASSERT_EQ(StatusText(sim), "Halted during program execution.   ");
+
+  run.ClearTraffic();
+  run.Type("34=5");
+  EXPECT_EQ(LastRows(sim, 1), Rows{" 34=5"}) << "what the line holds is what it shows";
+  run.Press({keys::kEnter}, 2 * kSecond);
+  const std::vector<std::string> requests = Describe(run.Steps());
+  ASSERT_FALSE(requests.empty());
+  EXPECT_EQ(requests[0], "write 0034 = 05");
+}
+
 TEST(DebugCommandLine, LinesAnsweredWithoutTheBoard) {
   struct Case {
     const char* what;
