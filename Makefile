@@ -64,6 +64,7 @@ bench: deps
 	@cmake --build $(BENCH_BUILD)
 	@for b in $(BENCH_BUILD)/bench/quiv_bench_*; do $$b; done
 	@bench/pty_bench.sh $(BENCH_BUILD)
+	@bench/console_bench.sh $(BENCH_BUILD)
 
 clean:
 	rm -rf $(BUILD) $(TEST_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD)

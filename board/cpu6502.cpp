@@ -164,42 +164,36 @@ void Cpu6502::Interrupt(uint16_t vector, uint8_t pushed_p) {
   cycles_ += 7;
 }
 
-CpuStop Cpu6502::Run(uint64_t limit) {
-  Registers& r = registers_;
-  auto set_nz = [&r](uint8_t value) {
-    r.p = static_cast<uint8_t>((r.p & ~(kFlagNegative | kFlagZero)) | kNegativeZero[value]);
-  };
-  auto set_flag = [&r](uint8_t flag, bool on) {
-    r.p = static_cast<uint8_t>(on ? r.p | flag : r.p & ~flag);
-  };
-  auto add = [&](uint8_t operand) {
-    const unsigned sum = unsigned{r.a} + operand + (r.p & kFlagCarry);
-    const auto result = static_cast<uint8_t>(sum);
-    set_flag(kFlagCarry, sum > 0xFF);
-    set_flag(kFlagOverflow, ((r.a ^ result) & (operand ^ result) & 0x80) != 0);
-    r.a = result;
-    set_nz(result);
-  };
-  auto compare = [&](uint8_t reg, uint8_t operand) {
-    set_flag(kFlagCarry, reg >= operand);
-    set_nz(static_cast<uint8_t>(reg - operand));
-  };
+// One instruction, its opcode known at compile time: the switches on its
+// mode and operation fold away. Returns its cycles, or kStopped, with
+// kSpinning added for a jump or branch to itself.
+template <uint8_t kOpcode>
+uint8_t Cpu6502::Execute(Cpu6502& cpu, uint16_t at) {
+  static constexpr Instruction in = kDecode[kOpcode];
+  if constexpr (in.op == kUndocumented) {
+    return kStopped;
+  } else {
+    if (in.op == kBrk && cpu.trap_break_) return kStopped;
+    Registers& r = cpu.registers_;
+    auto set_nz = [&r](uint8_t value) {
+      r.p = static_cast<uint8_t>((r.p & ~(kFlagNegative | kFlagZero)) | kNegativeZero[value]);
+    };
+    auto set_flag = [&r](uint8_t flag, bool on) {
+      r.p = static_cast<uint8_t>(on ? r.p | flag : r.p & ~flag);
+    };
+    auto add = [&](uint8_t operand) {
+      const unsigned sum = unsigned{r.a} + operand + (r.p & kFlagCarry);
+      const auto result = static_cast<uint8_t>(sum);
+      set_flag(kFlagCarry, sum > 0xFF);
+      set_flag(kFlagOverflow, ((r.a ^ result) & (operand ^ result) & 0x80) != 0);
+      r.a = result;
+      set_nz(result);
+    };
+    auto compare = [&](uint8_t reg, uint8_t operand) {
+      set_flag(kFlagCarry, reg >= operand);
+      set_nz(static_cast<uint8_t>(reg - operand));
+    };
 
-  while (cycles_ < limit) {
-    if (nmi_pending_) {
-      nmi_pending_ = false;
-      Interrupt(kNmiVector, static_cast<uint8_t>(r.p & ~kFlagBreak));
-      continue;
-    }
-    if (irq_line_ && (r.p & kFlagInterruptDisable) == 0) {
-      Interrupt(kIrqVector, static_cast<uint8_t>(r.p & ~kFlagBreak));
-      continue;
-    }
-
-    const uint16_t at = r.pc;
-    const Instruction& in = kDecode[Read(at)];
-    if (in.op == kUndocumented) return CpuStop::kUndocumented;
-    if (in.op == kBrk && trap_break_) return CpuStop::kBreak;
     r.pc = static_cast<uint16_t>(at + 1);
     uint8_t cycles = in.cycles;
 
@@ -214,37 +208,37 @@ CpuStop Cpu6502::Run(uint64_t limit) {
         address = r.pc++;
         break;
       case kZeroPage:
-        address = Read(r.pc++);
+        address = cpu.Read(r.pc++);
         break;
       case kZeroPageX:
-        address = static_cast<uint8_t>(Read(r.pc++) + r.x);
+        address = static_cast<uint8_t>(cpu.Read(r.pc++) + r.x);
         break;
       case kZeroPageY:
-        address = static_cast<uint8_t>(Read(r.pc++) + r.y);
+        address = static_cast<uint8_t>(cpu.Read(r.pc++) + r.y);
         break;
       case kAbsolute:
-        address = ReadWord(r.pc);
+        address = cpu.ReadWord(r.pc);
         r.pc = static_cast<uint16_t>(r.pc + 2);
         break;
       case kAbsoluteX:
       case kAbsoluteY: {
-        const uint16_t base = ReadWord(r.pc);
+        const uint16_t base = cpu.ReadWord(r.pc);
         r.pc = static_cast<uint16_t>(r.pc + 2);
         address = static_cast<uint16_t>(base + (in.mode == kAbsoluteX ? r.x : r.y));
         if (in.page_penalty && CrossesPage(base, address)) ++cycles;
         break;
       }
       case kIndirect: {
-        const uint16_t pointer = ReadWord(r.pc);
+        const uint16_t pointer = cpu.ReadWord(r.pc);
         const auto high = static_cast<uint16_t>((pointer & 0xFF00) | ((pointer + 1) & 0x00FF));
-        address = ReadWord(pointer, high);
+        address = cpu.ReadWord(pointer, high);
         break;
       }
       case kIndexedIndirect:
-        address = ReadZeroPageWord(static_cast<uint8_t>(Read(r.pc++) + r.x));
+        address = cpu.ReadZeroPageWord(static_cast<uint8_t>(cpu.Read(r.pc++) + r.x));
         break;
       case kIndirectIndexed: {
-        const uint16_t base = ReadZeroPageWord(Read(r.pc++));
+        const uint16_t base = cpu.ReadZeroPageWord(cpu.Read(r.pc++));
         address = static_cast<uint16_t>(base + r.y);
         if (in.page_penalty && CrossesPage(base, address)) ++cycles;
         break;
@@ -257,13 +251,13 @@ CpuStop Cpu6502::Run(uint64_t limit) {
         r.a = change(r.a);
         set_nz(r.a);
       } else {
-        const uint8_t value = change(Read(address));
-        Write(address, value);
+        const uint8_t value = change(cpu.Read(address));
+        cpu.Write(address, value);
         set_nz(value);
       }
     };
     auto branch = [&](bool taken) {
-      const auto offset = static_cast<int8_t>(Read(address));
+      const auto offset = static_cast<int8_t>(cpu.Read(address));
       if (!taken) return;
       const auto target = static_cast<uint16_t>(r.pc + offset);
       cycles = static_cast<uint8_t>(cycles + (CrossesPage(r.pc, target) ? 2 : 1));
@@ -273,28 +267,28 @@ CpuStop Cpu6502::Run(uint64_t limit) {
     switch (in.op) {
       case kUndocumented:
         break;
-      case kLda: r.a = Read(address); set_nz(r.a); break;
-      case kLdx: r.x = Read(address); set_nz(r.x); break;
-      case kLdy: r.y = Read(address); set_nz(r.y); break;
-      case kSta: Write(address, r.a); break;
-      case kStx: Write(address, r.x); break;
-      case kSty: Write(address, r.y); break;
+      case kLda: r.a = cpu.Read(address); set_nz(r.a); break;
+      case kLdx: r.x = cpu.Read(address); set_nz(r.x); break;
+      case kLdy: r.y = cpu.Read(address); set_nz(r.y); break;
+      case kSta: cpu.Write(address, r.a); break;
+      case kStx: cpu.Write(address, r.x); break;
+      case kSty: cpu.Write(address, r.y); break;
       case kTax: r.x = r.a; set_nz(r.x); break;
       case kTay: r.y = r.a; set_nz(r.y); break;
       case kTxa: r.a = r.x; set_nz(r.a); break;
       case kTya: r.a = r.y; set_nz(r.a); break;
       case kTsx: r.x = r.s; set_nz(r.x); break;
       case kTxs: r.s = r.x; break;
-      case kAdc: add(Read(address)); break;
-      case kSbc: add(static_cast<uint8_t>(~Read(address))); break;
-      case kAnd: r.a &= Read(address); set_nz(r.a); break;
-      case kOra: r.a |= Read(address); set_nz(r.a); break;
-      case kEor: r.a ^= Read(address); set_nz(r.a); break;
-      case kCmp: compare(r.a, Read(address)); break;
-      case kCpx: compare(r.x, Read(address)); break;
-      case kCpy: compare(r.y, Read(address)); break;
+      case kAdc: add(cpu.Read(address)); break;
+      case kSbc: add(static_cast<uint8_t>(~cpu.Read(address))); break;
+      case kAnd: r.a &= cpu.Read(address); set_nz(r.a); break;
+      case kOra: r.a |= cpu.Read(address); set_nz(r.a); break;
+      case kEor: r.a ^= cpu.Read(address); set_nz(r.a); break;
+      case kCmp: compare(r.a, cpu.Read(address)); break;
+      case kCpx: compare(r.x, cpu.Read(address)); break;
+      case kCpy: compare(r.y, cpu.Read(address)); break;
       case kBit: {
-        const uint8_t value = Read(address);
+        const uint8_t value = cpu.Read(address);
         set_flag(kFlagZero, (r.a & value) == 0);
         r.p = static_cast<uint8_t>((r.p & ~(kFlagNegative | kFlagOverflow)) |
                                    (value & (kFlagNegative | kFlagOverflow)));
@@ -351,35 +345,65 @@ CpuStop Cpu6502::Run(uint64_t limit) {
       case kJmp: r.pc = address; break;
       case kJsr: {
         const auto last = static_cast<uint16_t>(r.pc - 1);  // the JSR's last byte
-        Push(static_cast<uint8_t>(last >> 8));
-        Push(static_cast<uint8_t>(last));
+        cpu.Push(static_cast<uint8_t>(last >> 8));
+        cpu.Push(static_cast<uint8_t>(last));
         r.pc = address;
         break;
       }
       case kRts:
-        r.pc = static_cast<uint16_t>(PullWord() + 1);
+        r.pc = static_cast<uint16_t>(cpu.PullWord() + 1);
         break;
       case kBrk: {
         const auto behind = static_cast<uint16_t>(at + 2);  // past the signature byte
-        Push(static_cast<uint8_t>(behind >> 8));
-        Push(static_cast<uint8_t>(behind));
-        Push(pushed_status());
+        cpu.Push(static_cast<uint8_t>(behind >> 8));
+        cpu.Push(static_cast<uint8_t>(behind));
+        cpu.Push(cpu.pushed_status());
         r.p |= kFlagInterruptDisable;
-        r.pc = ReadWord(kIrqVector);
+        r.pc = cpu.ReadWord(kIrqVector);
         break;
       }
       case kRti: {
-        r.p = static_cast<uint8_t>((Pull() & ~kFlagBreak) | kFlagBit5);
-        r.pc = PullWord();
+        r.p = static_cast<uint8_t>((cpu.Pull() & ~kFlagBreak) | kFlagBit5);
+        r.pc = cpu.PullWord();
         break;
       }
-      case kPha: Push(r.a); break;
-      case kPhp: Push(pushed_status()); break;
-      case kPla: r.a = Pull(); set_nz(r.a); break;
-      case kPlp: r.p = static_cast<uint8_t>((Pull() & ~kFlagBreak) | kFlagBit5); break;
+      case kPha: cpu.Push(r.a); break;
+      case kPhp: cpu.Push(cpu.pushed_status()); break;
+      case kPla: r.a = cpu.Pull(); set_nz(r.a); break;
+      case kPlp: r.p = static_cast<uint8_t>((cpu.Pull() & ~kFlagBreak) | kFlagBit5); break;
     }
+    if ((in.op == kJmp || in.mode == kRelative) && r.pc == at) return static_cast<uint8_t>(cycles | kSpinning);
+    return cycles;
+  }
+}
+
+template <size_t... kOpcodes>
+constexpr std::array<Cpu6502::Handler, 256> Cpu6502::MakeHandlers(std::index_sequence<kOpcodes...>) {
+  return {&Cpu6502::Execute<static_cast<uint8_t>(kOpcodes)>...};
+}
+
+const std::array<Cpu6502::Handler, 256> Cpu6502::kHandlers = MakeHandlers(std::make_index_sequence<256>{});
+
+CpuStop Cpu6502::Run(uint64_t limit) {
+  while (cycles_ < limit) {
+    if (nmi_pending_) {
+      nmi_pending_ = false;
+      Interrupt(kNmiVector, static_cast<uint8_t>(registers_.p & ~kFlagBreak));
+      continue;
+    }
+    if (irq_line_ && (registers_.p & kFlagInterruptDisable) == 0) {
+      Interrupt(kIrqVector, static_cast<uint8_t>(registers_.p & ~kFlagBreak));
+      continue;
+    }
+    const uint16_t at = registers_.pc;
+    const uint8_t opcode = Read(at);
+    const uint8_t done = kHandlers[opcode](*this, at);
+    if (done == kStopped) {
+      return opcode == kBrkOpcode ? CpuStop::kBreak : CpuStop::kUndocumented;
+    }
+    const uint8_t cycles = done & ~kSpinning;
     cycles_ += cycles;
-    if (r.pc == at && (in.op == kJmp || in.mode == kRelative)) {
+    if ((done & kSpinning) != 0) {
       spin_period_ = cycles;
       return CpuStop::kSpinning;
     }

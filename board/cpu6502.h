@@ -12,7 +12,8 @@
 // kept in P, but ADC and SBC stay binary, as on the console's processor.
 //
 // One instruction at a time, each read and written whole: the state is
-// always that between two instructions. An undocumented opcode is never
+// always that between two instructions. A table of 256 handlers, each made at
+// compile time from its row of the constant decode table, carries them out. An undocumented opcode is never
 // executed: the processor stops in front of it and says so.
 //
 // Memory is 256 pages of 256 bytes. A page mapped to storage is read and
@@ -27,6 +28,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 namespace board {
 
@@ -129,6 +131,15 @@ class Cpu6502 {
   }
 
  private:
+  using Handler = uint8_t (*)(Cpu6502& cpu, uint16_t at);
+  static constexpr uint8_t kStopped = 0x40;   // nothing done: BRK trapped or undocumented
+  static constexpr uint8_t kSpinning = 0x80;  // added to the cycles of a jump to itself
+  template <uint8_t kOpcode>
+  static uint8_t Execute(Cpu6502& cpu, uint16_t at);
+  template <size_t... kOpcodes>
+  static constexpr std::array<Handler, 256> MakeHandlers(std::index_sequence<kOpcodes...>);
+  static const std::array<Handler, 256> kHandlers;
+
   // Low byte first, as the chip reads them.
   uint16_t ReadWord(uint16_t low_at, uint16_t high_at) {
     const uint8_t low = Read(low_at);
