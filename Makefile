@@ -22,7 +22,7 @@ run: build
 	@$(BUILD)/shell/quiv $(ARGS)
 
 test-build: deps
-	@cmake -S . -B $(TEST_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUIV_SANITIZE=ON >/dev/null
+	@cmake -S . -B $(TEST_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUIV_SANITIZE=ON -DQUIV_WERROR=ON >/dev/null
 	@cmake --build $(TEST_BUILD)
 
 # The fuzz targets run briefly first, so that the tests' own summary closes the output.
@@ -43,7 +43,7 @@ FUZZERS   := link/upload link/protocol graphics/old_data graphics/animation_list
 
 fuzz-build: deps
 	@cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-	  -DQUIV_FUZZ=ON -DQUIV_TESTS=OFF -DQUIV_SANITIZE=ON >/dev/null
+	  -DQUIV_FUZZ=ON -DQUIV_TESTS=OFF -DQUIV_SANITIZE=ON -DQUIV_WERROR=ON >/dev/null
 	@cmake --build $(FUZZ_BUILD) --target $(addprefix quiv_fuzz_,$(notdir $(FUZZERS)))
 
 fuzz: fuzz-build

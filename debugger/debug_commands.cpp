@@ -1,5 +1,7 @@
 #include "debugger/debug_commands.h"
 
+#include <iterator>
+
 #include "debugger/disassembler.h"
 
 namespace debugger {
@@ -26,18 +28,11 @@ constexpr MailboxCode WriteCode(MemorySpace space) {
   return space == MemorySpace::kProgram ? MailboxCode::kCodeWriteProgram : MailboxCode::kCodeWriteVideo;
 }
 
-// Where SetRegister puts a register's new value in the register block.
-constexpr uint16_t OffsetOf(Register target) {
-  switch (target) {
-    case Register::kA: return kRegisterA;
-    case Register::kX: return kRegisterX;
-    case Register::kY: return kRegisterY;
-    case Register::kS: return kRegisterS;
-    case Register::kF: return kRegisterStatus;
-    case Register::kP: return kRegisterPcLow;
-  }
-  return kRegisterA;
-}
+// Where SetRegister puts a register's new value in the register block, in the
+// order of Register: A, X, Y, S, P (its low byte; the high byte follows), F.
+constexpr uint16_t kRegisterOffsets[] = {kRegisterA,     kRegisterX,     kRegisterY,
+                                         kRegisterS,     kRegisterPcLow, kRegisterStatus};
+static_assert(std::size(kRegisterOffsets) == static_cast<size_t>(Register::kF) + 1);
 
 }  // namespace
 
@@ -133,7 +128,7 @@ void DebugCommands::SetRegister(Register target, uint16_t value) {
     return;
   }
   auto& registers = mailbox_.MailboxReply;
-  registers[OffsetOf(target)] = static_cast<uint8_t>(value);
+  registers[kRegisterOffsets[static_cast<size_t>(target)]] = static_cast<uint8_t>(value);
   if (target == Register::kP) registers[kRegisterPcHigh] = static_cast<uint8_t>(value >> 8);
   for (uint16_t i = 0; i < kRegisterBlockSize; ++i) mailbox_.SetData(i, registers[kMailboxData + i]);
   mailbox_.SetCommand(MailboxCode::kCodeWriteRegisters);
