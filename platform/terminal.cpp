@@ -224,11 +224,11 @@ void Terminal::DrawNotice() {
   int rows = 0;
   int columns = 0;
   getmaxyx(stdscr, rows, columns);
-  char notice[96];
-  std::snprintf(notice, sizeof notice, "quiv needs an 80x25 terminal; this one is %dx%d. Your keys wait for it.", columns,
-                rows);
+  char notice[80];
+  std::snprintf(notice, sizeof notice, "quiv needs an 80x25 terminal; this one is %dx%d.", columns, rows);
   curs_set(0);
   mvwaddnstr(stdscr, 0, 0, notice, columns);
+  if (rows > 1) mvwaddnstr(stdscr, 1, 0, "Your keys wait for it.", columns);
   wrefresh(stdscr);
 }
 
