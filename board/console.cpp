@@ -6,7 +6,8 @@ namespace board {
 namespace {
 
 constexpr uint16_t kRamSize = 0x800;
-constexpr uint8_t kFirstIoPage = 0x20;
+constexpr uint8_t kFirstIoPage = 0x20;       // the video chip's registers
+constexpr uint8_t kFirstSilentPage = 0x40;   // nothing answers up to the bank
 constexpr uint8_t kFirstBankPage = 0x80;
 constexpr uint32_t kBankSize = 0x8000;
 
@@ -34,7 +35,11 @@ bool Overlaps(uint16_t address, uint32_t length, const MailboxArea& area) {
 
 Console::Console(std::span<uint8_t, kMemorySize> program_memory, std::span<uint8_t, kMemorySize> video_memory,
                  uint8_t& status)
-    : program_(program_memory), video_(video_memory), status_(status), monitor_(*this, program_memory) {
+    : program_(program_memory),
+      video_(video_memory),
+      status_(status),
+      video_chip_(video_memory),
+      monitor_(*this, program_memory) {
   for (unsigned page = 0; page < kFirstIoPage; ++page) {
     uint8_t* ram = &ram_[page * 256 % kRamSize];
     cpu_.MapPage(static_cast<uint8_t>(page), ram, ram);
@@ -126,15 +131,19 @@ void Console::Advance(Nanos until) {
   time_ = until;
   const uint64_t limit = CyclesAt(until);
   while (running_ && cpu_.cycles() < limit) {
-    const CpuStop stop = cpu_.Run(limit);
+    // A frame at a time: where a vertical blank begins, its NMI may be due.
+    const uint64_t slice_end = std::min(limit, VideoChip::NextVblankStart(cpu_.cycles() + 1));
+    const uint64_t start = cpu_.cycles();
+    const CpuStop stop = cpu_.Run(slice_end);
     if (stop == CpuStop::kSpinning) {
-      // Nothing changes until an interrupt, and none is due before `until`.
+      // Nothing changes until an interrupt, and none is due before the slice's end.
       const uint64_t period = cpu_.spin_period();
-      const uint64_t left = limit > cpu_.cycles() ? limit - cpu_.cycles() : 0;
+      const uint64_t left = slice_end > cpu_.cycles() ? slice_end - cpu_.cycles() : 0;
       cpu_.AddCycles((left + period - 1) / period * period);
     } else if (stop != CpuStop::kTimeUp) {
       Stopped(stop, TimeOfCycle(cpu_.cycles()));
     }
+    VerticalBlank(start);
   }
   // Time passes for a processor that does not run, too.
   if (cpu_.cycles() < limit) cpu_.AddCycles(limit - cpu_.cycles());
@@ -158,6 +167,10 @@ void Console::Stopped(CpuStop stop, Nanos now) {
   if (occupant_ == Occupant::kMonitor) Halt();
 }
 
+void Console::VerticalBlank(uint64_t since) {
+  if (video_chip_.nmi_enabled() && VideoChip::NextVblankStart(since + 1) <= cpu_.cycles()) cpu_.Nmi();
+}
+
 void Console::Halt() {
   status_ = static_cast<uint8_t>((status_ & ~kStatusRunning) | kStatusHalted);
 }
@@ -171,7 +184,8 @@ Registers Console::ProgramRegisters() const {
 void Console::SetProgramRegisters(const Registers& registers) { cpu_.set_registers(registers); }
 
 uint8_t Console::Peek(uint16_t address) {
-  return address >= kFirstIoPage * 256 && address < kFirstBankPage * 256 ? 0x00 : cpu_.Read(address);
+  if (address < kFirstIoPage * 256 || address >= kFirstBankPage * 256) return cpu_.Read(address);
+  return address < kFirstSilentPage * 256 ? video_chip_.Peek(address, cpu_.cycles()) : 0x00;
 }
 
 void Console::Poke(uint16_t address, uint8_t value) { cpu_.Write(address, value); }
@@ -196,8 +210,12 @@ void Console::Step(Nanos now) {
   if (stop == CpuStop::kBreak || stop == CpuStop::kUndocumented) Stopped(stop, now);
 }
 
-// Nothing answers at 0x2000-0x7FFF yet.
-uint8_t Console::Read(uint16_t) { return 0x00; }
-void Console::Write(uint16_t, uint8_t) {}
+uint8_t Console::Read(uint16_t address) {
+  return address < kFirstSilentPage * 256 ? video_chip_.Read(address, cpu_.cycles()) : 0x00;
+}
+
+void Console::Write(uint16_t address, uint8_t value) {
+  if (address < kFirstSilentPage * 256 && video_chip_.Write(address, value, cpu_.cycles())) cpu_.Nmi();
+}
 
 }  // namespace board

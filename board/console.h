@@ -7,7 +7,8 @@
 //   0x0000-0x07FF  the console's own 2 KB of RAM (zero page, stack at 0x0100),
 //                  mirrored three times up to 0x1FFF
 //   0x2000-0x3FFF  the video chip's registers, eight of them, mirrored (see
-//                  board/video_chip.h); video memory is reached only through them
+//                  board/video_chip.h); video memory is reached only through
+//                  them, and its vertical blank raises the NMI
 //   0x4000-0x7FFF  nothing: reads give 0x00, writes are lost
 //   0x8000-0xFFFF  one 32 KB bank of the board's program memory: bank 0
 //                  (program memory 0x0000-0x7FFF) with paging off, bank 1
@@ -47,6 +48,7 @@
 #include "board/cpu6502.h"
 #include "board/debug_monitor.h"
 #include "board/line.h"
+#include "board/video_chip.h"
 
 namespace board {
 
@@ -170,6 +172,9 @@ class Console : private CpuIo {
   void Advance(Nanos until);
   void Stopped(CpuStop stop, Nanos now);
   void Halt();
+  // The NMI of a vertical blank that began after cycle `since`, if the chip
+  // asks for it.
+  void VerticalBlank(uint64_t since);
   void Log(ConsoleEvent event);
   ConsoleService* service() const { return services_[static_cast<size_t>(occupant_)]; }
 
@@ -177,6 +182,7 @@ class Console : private CpuIo {
   std::span<uint8_t, kMemorySize> video_;
   uint8_t& status_;
   Cpu6502 cpu_;
+  VideoChip video_chip_;
   DebugMonitor monitor_;
   // The board's own code for the occupants that have it.
   std::array<ConsoleService*, kOccupantCount> services_{};

@@ -55,40 +55,29 @@ bool DebugMonitor::Go(Nanos now) {
   return false;
 }
 
-bool DebugMonitor::ReadProgram(Nanos) {
+// Calls `each` with the address and data offset of every byte of a read or write.
+template <typename Each>
+bool DebugMonitor::ForEachByte(Each each) {
   const uint16_t address = Word(kAddress);
   const size_t count = Count();
-  for (size_t i = 0; i < count; ++i) {
-    Field(kData + i) = console_.Peek(static_cast<uint16_t>(address + i));
-  }
+  for (size_t i = 0; i < count; ++i) each(static_cast<uint16_t>(address + i), kData + i);
   return true;
+}
+
+bool DebugMonitor::ReadProgram(Nanos) {
+  return ForEachByte([&](uint16_t address, size_t data) { Field(data) = console_.Peek(address); });
 }
 
 bool DebugMonitor::WriteProgram(Nanos) {
-  const uint16_t address = Word(kAddress);
-  const size_t count = Count();
-  for (size_t i = 0; i < count; ++i) {
-    console_.Poke(static_cast<uint16_t>(address + i), Field(kData + i));
-  }
-  return true;
+  return ForEachByte([&](uint16_t address, size_t data) { console_.Poke(address, Field(data)); });
 }
 
 bool DebugMonitor::ReadVideo(Nanos) {
-  const uint16_t address = Word(kAddress);
-  const size_t count = Count();
-  for (size_t i = 0; i < count; ++i) {
-    Field(kData + i) = console_.Video(static_cast<uint16_t>(address + i));
-  }
-  return true;
+  return ForEachByte([&](uint16_t address, size_t data) { Field(data) = console_.Video(address); });
 }
 
 bool DebugMonitor::WriteVideo(Nanos) {
-  const uint16_t address = Word(kAddress);
-  const size_t count = Count();
-  for (size_t i = 0; i < count; ++i) {
-    console_.Video(static_cast<uint16_t>(address + i)) = Field(kData + i);
-  }
-  return true;
+  return ForEachByte([&](uint16_t address, size_t data) { console_.Video(address) = Field(data); });
 }
 
 bool DebugMonitor::ReadRegisters(Nanos) {

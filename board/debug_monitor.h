@@ -112,6 +112,8 @@ class DebugMonitor final : public ConsoleService {
   uint16_t Word(size_t offset) { return static_cast<uint16_t>(Field(offset) | Field(offset + 1) << 8); }
   // The count of a read or write, at most the data field's 16.
   size_t Count();
+  template <typename Each>
+  bool ForEachByte(Each each);
 
   Console& console_;
   std::span<uint8_t, kMemorySize> program_;
