@@ -33,7 +33,8 @@ struct SignalWatch {
 // with the terminal and the serial devices put back, and exit code 128 + its
 // number. SIGWINCH rides along for the resize. SIGQUIT, which is asked for a
 // core dump, and the signals of a fault go through the fatal-signal rescue
-// instead; SIGPIPE is ignored, so a vanished peer ends nothing.
+// instead. SIGPIPE and SIGXFSZ are ignored: a vanished peer ends nothing, and
+// a save past the file size limit fails as on a full disk.
 struct SignalList {
   std::array<int, SignalPipe::kMaxSignals> numbers{};
   std::size_t count = 0;
@@ -46,7 +47,7 @@ struct SignalList {
 SignalList CaughtSignals() {
   SignalList list;
   for (int number : {SIGTERM, SIGHUP, SIGINT, SIGWINCH, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
-                     SIGIO, SIGXCPU, SIGXFSZ}) {
+                     SIGIO, SIGXCPU}) {
     list.Add(number);
   }
 #ifdef SIGPWR
@@ -144,6 +145,7 @@ int RunOnTerminal(int argc, char** argv, ProgramEntry entry) {
   if (options.help) return PrintAndExit(UsageText());
   if (options.version) return PrintAndExit("quiv " QUIV_VERSION "\n");
   signal(SIGPIPE, SIG_IGN);
+  signal(SIGXFSZ, SIG_IGN);
   // From here on a signal ends the program in order, the devices put back.
   SignalPipe signals(CaughtSignals().All());
   // A port that cannot be had is said while the terminal is still the shell's.

@@ -3,7 +3,7 @@
 # the program holds the screen: it ends with 128 + the signal's number and the
 # terminal as it was (terminal_e2e.sh checks the settings, the alternate
 # screen, the cursor and the keypad), and its last screen stays readable.
-# SIGPIPE ends nothing.
+# SIGPIPE and SIGXFSZ end nothing.
 # Usage: signals_e2e.sh PROGRAM
 set -euo pipefail
 program=$1
@@ -19,7 +19,6 @@ USR1 138
 USR2 140
 ALRM 142
 XCPU 152
-XFSZ 153
 VTALRM 154
 PROF 155
 IO 157
@@ -29,6 +28,7 @@ TRAP 133
 RTMIN 162
 RTMAX 192
 PIPE
+XFSZ
 "
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
