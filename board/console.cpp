@@ -102,6 +102,7 @@ void Console::Log(ConsoleEvent event) {
 
 // The reset line reaches the processor whatever takes the console after it.
 void Console::Reset(Nanos now) {
+  SyncClock();
   occupant_ = OccupantAfterReset(status_);
   running_ = false;
   service_at_ = kNever;
@@ -122,6 +123,7 @@ void Console::Reset(Nanos now) {
 void Console::Serve(Nanos now) {
   ConsoleService* serving = service();
   if (serving == nullptr) return;
+  SyncClock();
   serving->Serve(now);
   service_at_ = std::min(service_at_, serving->NextLook());
 }
@@ -129,6 +131,9 @@ void Console::Serve(Nanos now) {
 void Console::Advance(Nanos until) {
   if (until <= time_) return;
   time_ = until;
+  // A processor that does not run keeps no time: SyncClock() sets it when
+  // something happens.
+  if (!running_) return;
   const uint64_t limit = CyclesAt(until);
   while (running_ && cpu_.cycles() < limit) {
     // A frame at a time: where a vertical blank begins, its NMI may be due.
@@ -145,8 +150,11 @@ void Console::Advance(Nanos until) {
     }
     VerticalBlank(start);
   }
-  // Time passes for a processor that does not run, too.
-  if (cpu_.cycles() < limit) cpu_.AddCycles(limit - cpu_.cycles());
+}
+
+void Console::SyncClock() {
+  const uint64_t due = CyclesAt(time_);
+  if (cpu_.cycles() < due) cpu_.AddCycles(due - cpu_.cycles());
 }
 
 void Console::Stopped(CpuStop stop, Nanos now) {

@@ -170,6 +170,9 @@ class Console : private CpuIo {
   void Serve(Nanos now);
   // The processor, or nothing, from the console's time up to `until`.
   void Advance(Nanos until);
+  // The processor's cycle count brought up to the console's time, after a
+  // spell in which it did not run.
+  void SyncClock();
   void Stopped(CpuStop stop, Nanos now);
   void Halt();
   // The NMI of a vertical blank that began after cycle `since`, if the chip

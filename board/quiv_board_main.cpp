@@ -156,7 +156,7 @@ bool SetNonBlocking(int fd) {
 constexpr std::array<const char*, board::kOccupantCount> kTakesTheConsole = {
     "nothing runs",
     "the debug monitor takes the console, the program held at %04X",
-    "the program runs from %04X",
+    "the program takes the console",
     "the graphics editor takes the console",
     "the sound tool takes the console",
 };
