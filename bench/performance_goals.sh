@@ -145,8 +145,10 @@ sleep 0.3
 stop_quiv
 stop_far_end "$far_pid"
 
-echo "== a virtual minute of the main loop polling the simulated board (best of 5)"
-minute_ms=$("$idle" --benchmark_filter=MinutePollingTheBoard --benchmark_repetitions=5 --benchmark_format=csv 2>/dev/null |
+# Single runs, the best of 20: a busy machine only ever makes a run slower.
+echo "== a virtual minute of the main loop polling the simulated board (the best of 20 runs)"
+minute_ms=$("$idle" --benchmark_filter=MinutePollingTheBoard --benchmark_min_time=0.001 --benchmark_repetitions=20 \
+  --benchmark_format=csv 2>/dev/null |
   awk -F, '$1 ~ /MinutePollingTheBoard\/real_time"$/ && $5 == "ms" { if (best == "" || $3 < best) best = $3 }
            END { printf "%.1f", best }')
 speed=$(awk -v ms="$minute_ms" 'BEGIN { printf "%.0f", 60000 / ms }')

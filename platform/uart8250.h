@@ -141,6 +141,10 @@ class Uart8250 final : public PortDevice, private ArrivalListener {
   void ArrivalsChanged() override;
 
   uint8_t InterruptId() const;
+  bool Cause(uint8_t cause) const { return (causes_ & cause) != 0; }
+  void SetCause(uint8_t cause, bool up) {
+    causes_ = static_cast<uint8_t>(up ? causes_ | cause : causes_ & ~cause);
+  }
   void UpdateInterruptOutput();
   void UpdateSettings();
   void WriteHoldingRegister(uint8_t value);
@@ -165,16 +169,18 @@ class Uart8250 final : public PortDevice, private ArrivalListener {
   uint8_t msr_ = 0;
   uint8_t scratch_ = 0;
   uint8_t rbr_ = 0;
-  bool data_ready_ = false;
-  bool overrun_ = false;
+  // The interrupt causes that are up, each on the bit of IER that enables it:
+  // received data (data ready), THR empty, line status (overrun), modem
+  // status (a delta latched in MSR). IIR and the interrupt output are a look
+  // at `causes_ & ier_`.
+  uint8_t causes_ = 0;
   uint8_t thr_ = 0;
   bool thr_full_ = false;
   // The byte in THR has been given to a line that takes bytes ahead.
   bool thr_sent_ahead_ = false;
-  // THR empty as an interrupt cause: raised when THR empties or when IER bit 1
-  // is switched on while it is empty, cleared by reading it from IIR or by a
+  // THR empty as a cause is raised when THR empties or when IER bit 1 is
+  // switched on while it is empty, and cleared by reading it from IIR or by a
   // write to THR.
-  bool thre_interrupt_ = false;
   uint8_t shift_register_ = 0;
   bool shifting_ = false;
   // The earliest moment the next byte may land in RBR.
