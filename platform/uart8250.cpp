@@ -179,15 +179,6 @@ uint8_t Uart8250::InterruptId() const {
   return kIirOfCauses[causes_ & ier_];
 }
 
-void Uart8250::UpdateInterruptOutput() {
-  const bool output = (causes_ & ier_) != 0 && (mcr_ & kMcrOut2);
-  // Only this chip's own changes reach the 8259, so that a quiet UART on a
-  // shared line never pulls it down under a busy one.
-  if (output == irq_output_) return;
-  irq_output_ = output;
-  pic_.SetLine(irq_line_, output);
-}
-
 void Uart8250::UpdateSettings() {
   const LineSettings settings = DecodeSettings(lcr_, divisor_);
   if (settings == settings_) return;

@@ -145,7 +145,14 @@ class Uart8250 final : public PortDevice, private ArrivalListener {
   void SetCause(uint8_t cause, bool up) {
     causes_ = static_cast<uint8_t>(up ? causes_ | cause : causes_ & ~cause);
   }
-  void UpdateInterruptOutput();
+  // Only this chip's own changes reach the 8259, so that a quiet UART on a
+  // shared line never pulls it down under a busy one.
+  void UpdateInterruptOutput() {
+    const bool output = (causes_ & ier_) != 0 && (mcr_ & kMcrOut2);
+    if (output == irq_output_) return;
+    irq_output_ = output;
+    pic_.SetLine(irq_line_, output);
+  }
   void UpdateSettings();
   void WriteHoldingRegister(uint8_t value);
   void WriteInterruptEnable(uint8_t value);
