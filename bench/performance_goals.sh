@@ -91,11 +91,12 @@ p0=$(polls "$board1" board1); q0=$(cpu_ns "$quiv_pid"); b0=$(cpu_ns "$bare_pid")
 sleep "$seconds"
 p1=$(polls "$board1" board1); q1=$(cpu_ns "$quiv_pid"); b1=$(cpu_ns "$bare_pid"); t1=$(now)
 wait "$bare_pid"
-read -r poll_rate quiv_cpu bare_cpu ratio us_per_poll < <(awk -v p=$((p1 - p0)) -v q=$((q1 - q0)) -v b=$((b1 - b0)) \
-  -v t0="$t0" -v t1="$t1" 'BEGIN { t = t1 - t0; printf "%.0f %.2f %.2f %.2f %.1f\n",
-  p / t, 100 * q / 1e9 / t, 100 * b / 1e9 / t, q / b, q / 1e3 / p }')
-echo "  quiv ${poll_rate} polls a second, ${us_per_poll} us of CPU a poll; the bare loop at ${rate} a second"
-result "polling a board that answers" "quiv ${quiv_cpu} % of a core, the bare loop ${bare_cpu} %: ${ratio}x" \
+# Set against each other a poll for a poll, should quiv's rate have wandered from the bare loop's.
+read -r poll_rate quiv_cpu bare_cpu ratio quiv_us bare_us < <(awk -v p=$((p1 - p0)) -v q=$((q1 - q0)) -v b=$((b1 - b0)) \
+  -v r="$rate" -v t0="$t0" -v t1="$t1" 'BEGIN { t = t1 - t0; qp = q / p; bp = b / (r * t)
+  printf "%.0f %.2f %.2f %.2f %.1f %.1f\n", p / t, 100 * q / 1e9 / t, 100 * b / 1e9 / t, qp / bp, qp / 1e3, bp / 1e3 }')
+echo "  quiv ${poll_rate} polls a second, ${quiv_us} us of CPU a poll; the bare loop ${rate} a second, ${bare_us} us a poll"
+result "polling a board that answers" "quiv ${quiv_cpu} % of a core, the bare loop ${bare_cpu} %: ${ratio}x a poll" \
   "within 1.5x of the bare loop" "$(at_most "$ratio" 1.5)"
 result "poll rate against quiv-board" "${poll_rate}/s" "the line's rate, ${line_rate}/s, not more" \
   "$(at_most "$poll_rate" $((line_rate + 1)))"

@@ -215,7 +215,8 @@ class Machine {
 
   Clock& clock_;
   const bool virtual_time_;
-  Nanos now_ = 0;  // the machine's time in wall time
+  Nanos now_ = 0;        // the machine's time in wall time
+  Nanos wall_read_ = 0;  // the wall clock when last read
   uint8_t interrupt_state_ = 0;
   uint64_t calls_before_look_ = kBusyWaitLimit;
   Nanos time_at_last_look_ = 0;

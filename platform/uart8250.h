@@ -62,10 +62,11 @@ class Uart8250 final : public PortDevice, private ArrivalListener {
   // How far ahead of the wall clock the PC may run its transmitter: in wall
   // time a byte's leaving may be handled this early, so that the driver's next
   // bytes enter the transmitter and reach a line that takes bytes ahead in one
-  // piece for this long, rather than one wake-up of the PC for each. Every
-  // byte's time on the line stays exact, and the program's ticks still come
-  // first: the machine never runs past one of them.
-  static constexpr Nanos kTransmitLead = 50 * kMillisecond;
+  // piece, rather than one wake-up of the PC for each. Every byte's time on
+  // the line stays exact, and the program's ticks still come first: the
+  // machine never runs past one of them, so a little more than a tick means
+  // one wake-up and one write for each tick of a long run.
+  static constexpr Nanos kTransmitLead = 60 * kMillisecond;
   static constexpr uint16_t kPortCount = 8;
 
   // Register offsets from the base port.

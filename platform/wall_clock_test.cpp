@@ -84,6 +84,29 @@ TEST(WallClock, ASignalJustBeforeTheWaitWakesIt) {
   EXPECT_EQ(watch.taken, SIGUSR1);
 }
 
+TEST(WallClock, ASignalInputIsLetInByTheWaitAloneAndWakesIt) {
+  WallClock clock;
+  SignalPipe signals({SIGUSR2});
+  struct Watch {
+    static void Ready(void* self, short) {
+      auto* watch = static_cast<Watch*>(self);
+      watch->taken = watch->signals->Take();
+    }
+    SignalPipe* signals;
+    int taken = 0;
+  } watch{&signals};
+  clock.AddSignalInput(signals.fd(), &Watch::Ready, &watch, signals.caught());
+  // While the PC runs the signal waits; the wait lets it in, and it ends the wait.
+  raise(SIGUSR2);
+  EXPECT_EQ(signals.Take(), 0);
+  clock.SleepUntil(kNever);
+  EXPECT_EQ(watch.taken, SIGUSR2);
+
+  clock.RemoveInput(signals.fd());
+  raise(SIGUSR2);
+  EXPECT_EQ(signals.Take(), SIGUSR2) << "let in again once the input is gone";
+}
+
 TEST(WallClock, AnInputMayEndTheProgramFromTheWait) {
   WallClock clock;
   Pipe pipe;
