@@ -7,23 +7,19 @@
 // that quiv-board's console resets into its graphics editor.
 //
 // Usage: quiv-editor-driver DEVICE
-#include <sys/resource.h>
-
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <memory>
-#include <vector>
 
+#include "bench/wall_time_driver.h"
 #include "console/tick_timer.h"
 #include "graphics/editor_mailbox.h"
 #include "link/board_protocol.h"
 #include "link/serial_port.h"
-#include "platform/device_line.h"
 #include "platform/pc.h"
-#include "platform/wall_clock.h"
 
 namespace {
+
+using bench::CpuMs;
+using bench::NowMs;
 
 constexpr double kTickMs = 65536.0 / 1193182.0 * 1000.0;
 constexpr double kByteMs = 11.0 / 9600.0 * 1000.0;
@@ -32,18 +28,6 @@ constexpr double kExchangeLineMs = (23 + 1 + 32 + 6 + 17) * kByteMs;
 constexpr int kRuns = 50;
 
 int g_failures = 0;
-
-double CpuMs() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return (static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e6 +
-          static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec)) /
-         1e3;
-}
-
-double NowMs() {
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
 
 // `runs` exchanges back to back, as the directory fetch makes them; judged by their mean, with 5 % to spare.
 void TimeExchanges(const char* what, int runs, double goal_ms, bool (*exchange)(graphics::EditorMailbox&),
@@ -95,15 +79,5 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: quiv-editor-driver DEVICE\n");
     return 2;
   }
-  platform::WallClock clock;
-  auto line = std::make_unique<platform::DeviceLine>(clock);
-  const platform::OpenResult opened = line->Open(argv[1]);
-  if (!opened.ok) {
-    std::fprintf(stderr, "%s: %.*s\n", argv[1], static_cast<int>(opened.reason.size()), opened.reason.data());
-    return 2;
-  }
-  platform::PcSettings settings;
-  settings.serial_lines[0] = line.get();
-  auto pc = std::make_unique<platform::Pc>(clock, settings);
-  return platform::RunProgram(*pc, &Exchanges);
+  return bench::RunOnDevice(argv[1], &Exchanges);
 }
