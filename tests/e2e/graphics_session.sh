@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# The graphics editor with the real binary against quiv-board over a
+# pseudo-terminal, in tmux: quiv runs in an empty directory of its own, where
+# the scenario saves a set and loads it back.
+# Usage: graphics_session.sh QUIV QUIV_BOARD SCENARIO
+set -euo pipefail
+quiv=$1
+quiv_board=$2
+scenario=$3
+here=$(cd "$(dirname "$0")" && pwd)
+
+source "$here/quiv_board.sh"
+start_quiv_board "$quiv_board"
+directory=$(mktemp -d)
+trap 'stop_quiv_board; rm -rf "$directory"' EXIT
+
+cd "$directory"
+# A save or a load of a whole set takes over half a minute of line time.
+E2E_TIMEOUT=${E2E_TIMEOUT:-90} bash "$here/../../platform/e2e/terminal_e2e.sh" "$quiv" "$scenario"
