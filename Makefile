@@ -71,6 +71,7 @@ bench: deps
 	@for b in $(BENCH_BUILD)/bench/quiv_bench_*; do $$b; done
 	@bench/pty_bench.sh $(BENCH_BUILD)
 	@bench/console_bench.sh $(BENCH_BUILD)
+	@bench/performance_goals.sh $(BENCH_BUILD)
 
 clean:
 	rm -rf $(BUILD) $(TEST_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD)

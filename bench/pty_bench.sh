@@ -1,17 +1,15 @@
 #!/usr/bin/env bash
-# quiv in wall time against quiv-board over a pseudo-terminal, run by hand:
-#  1. the status polled back to back: polls a second and quiv's CPU;
-#  2. a board that never answers: quiv's CPU;
-#  3. an upload of a 0x5000-byte image with F6 in the real binary: its time
-#     against the time its bytes need on the line;
-#  4. an upload and a download of 0x5000 bytes through the board link's own
-#     code (quiv-transfer-driver), timed the same way;
-#  5. the debug commands R and D from Enter to the new prompt through the
+# quiv in wall time against quiv-board over a pseudo-terminal, run by hand
+# (bench/performance_goals.sh measures the polling, the silent board, the wait
+# for a key and an F6 upload against their goals):
+#  1. an upload and a download of 0x5000 bytes through the board link's own
+#     code (quiv-transfer-driver), against the time their bytes need;
+#  2. the debug commands R and D from Enter to the new prompt through the
 #     debugger's own code (quiv-debug-driver), against their line time and
 #     the monitor's 2-tick pauses;
-#  6. eight full dumps typed at once in the real binary after F1: their time
+#  3. eight full dumps typed at once in the real binary after F1: their time
 #     against the same, and quiv's CPU while they run;
-#  7. the editor mailbox exchanges through the editor host's own code
+#  4. the editor mailbox exchanges through the editor host's own code
 #     (quiv-editor-driver), with and without their pause, against their line
 #     time; then the graphics editor in the real binary after F3: L of a full
 #     set, the fetch of its directory of 1638 entries with quiv's CPU
@@ -51,69 +49,23 @@ stop_quiv() { tmux -S "$socket" send-keys Escape; sleep 0.5; tmux -S "$socket" k
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 now() { date +%s.%N; }
 screen_shows() { tmux -S "$socket" capture-pane -p | grep -q "$1"; }
-polls() { kill -USR1 "$board_pid"; sleep 0.2; tail -1 "$work/board.err" | sed -n 's/.*(\([0-9]*\) status polls).*/\1/p'; }
-
-seconds=20
-echo "== 1. the status polled back to back, ${seconds} s"
-start_board
-start_quiv
-sleep 2
-p0=$(polls); c0=$(cpu_ticks "$quiv_pid"); t0=$(now)
-sleep "$seconds"
-p1=$(polls); c1=$(cpu_ticks "$quiv_pid"); t1=$(now)
-awk -v p=$((p1 - p0)) -v c=$((c1 - c0)) -v hz="$hz" -v t0="$t0" -v t1="$t1" \
-  'BEGIN { t = t1 - t0; printf "%.0f polls a second; quiv %.2f %% of one core\n", p / t, 100 * c / hz / t }'
-stop_quiv
-stop_board
-
-echo "== 2. a board that never answers, ${seconds} s"
-start_board --silent
-start_quiv
-sleep 2
-c0=$(cpu_ticks "$quiv_pid"); t0=$(now)
-sleep "$seconds"
-c1=$(cpu_ticks "$quiv_pid"); t1=$(now)
-awk -v c=$((c1 - c0)) -v hz="$hz" -v t0="$t0" -v t1="$t1" \
-  'BEGIN { t = t1 - t0; printf "quiv %.2f %% of one core\n", 100 * c / hz / t }'
-stop_quiv
-stop_board
 
 # One record of 0x5000 bytes at program memory 0x0000.
 printf '\x00\x00\x00\x00\x00\x50' > "$work/BIG.PRG"
 head -c 20480 /dev/urandom >> "$work/BIG.PRG"
 
-echo "== 3. F6 uploads 0x5000 bytes in the real binary"
-start_board
-start_quiv
-sleep 2
-tmux -S "$socket" send-keys F6
-sleep 0.3
-tmux -S "$socket" send-keys -l big.prg
-sleep 0.3
-c0=$(cpu_ticks "$quiv_pid"); t0=$(now)
-tmux -S "$socket" send-keys Enter
-until screen_shows "Nintendo reset needs to be pressed"; do sleep 0.01; done
-c1=$(cpu_ticks "$quiv_pid"); t1=$(now)
-# 40 blocks of 512: a 6-byte header, the data and the checksum out, ACK back;
-# then a status poll (2 out, 1 back); 11 bits a byte at 9600 baud.
-awk -v c=$((c1 - c0)) -v hz="$hz" -v t0="$t0" -v t1="$t1" 'BEGIN {
-  t = t1 - t0; line = (20480 + 40 * 8 + 3) * 11 / 9600
-  printf "%.2f s, the line needs %.2f s: ratio %.3f; quiv %.2f %% of one core\n", t, line, t / line, 100 * c / hz / t }'
-stop_quiv
-stop_board
-
-echo "== 4. the board link's transfers, upload and download of 0x5000 bytes"
+echo "== 1. the board link's transfers, upload and download of 0x5000 bytes"
 start_board
 "$driver" "$pty" "$work/BIG.PRG" "$work/DOWN.PRG"
 cmp -s "$work/BIG.PRG" "$work/DOWN.PRG" && echo "the download is the uploaded file, byte for byte"
 stop_board
 
-echo "== 5. the debug commands through the debugger's own code"
+echo "== 2. the debug commands through the debugger's own code"
 start_board
 "$debug_driver" "$pty"
 stop_board
 
-echo "== 6. eight dumps typed at once in the real binary, after F1"
+echo "== 3. eight dumps typed at once in the real binary, after F1"
 start_board
 start_quiv
 sleep 2
@@ -135,7 +87,7 @@ awk -v c=$((c1 - c0)) -v hz="$hz" -v t0="$t0" -v t1="$t1" 'BEGIN {
 stop_quiv
 stop_board
 
-echo "== 7. the editor mailbox through the editor host's own code"
+echo "== 4. the editor mailbox through the editor host's own code"
 start_board
 "$editor_driver" "$pty" || echo "   (the exchanges above missed their goal)"
 stop_board

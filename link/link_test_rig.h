@@ -52,7 +52,7 @@ struct VirtualTimeLimit : std::runtime_error {
 class BoundedClock final : public platform::Clock {
  public:
   Nanos Now() const override { return guard_.PcTime(wall_); }
-  void SleepUntil(Nanos due) override {
+  Nanos SleepUntil(Nanos due) override {
     if (due > limit_) throw VirtualTimeLimit(due);
     guard_.Sleeping(due);
     if (due > Now()) wall_ = due + guard_.dropped();
@@ -61,8 +61,9 @@ class BoundedClock final : public platform::Clock {
       wall_ += stall_;
       stall_at_ = platform::kNever;
     }
-    Now();  // what the PC reads on waking
+    const Nanos woke = Now();  // what the PC reads on waking
     guard_.Awake();
+    return woke;
   }
   bool IsVirtual() const override { return true; }
 

@@ -64,7 +64,7 @@ const uint8_t* Bios::TextCells() {
 }
 
 uint16_t Bios::ReadKey(CallSite where) {
-  while (key_count_ == 0) machine_.WaitForInterrupt(where);
+  while (key_count_ == 0 || machine_.EventsOverdue()) machine_.WaitForInput(kKeyWaitSlack, where);
   uint16_t key = keys_[key_head_];
   key_head_ = (key_head_ + 1) % kKeyBufferSize;
   --key_count_;

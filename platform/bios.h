@@ -52,6 +52,9 @@ class Bios {
   static constexpr int kColumns = 80;
   static constexpr int kCells = kRows * kColumns;
   static constexpr int kKeyBufferSize = 16;
+  // While the program waits for a key, the PC sleeps through the timer for up
+  // to this long in wall time.
+  static constexpr Nanos kKeyWaitSlack = kSecond;
 
   // `video_mode` is the mode the PC was in before the program ran (7 or 3).
   Bios(Machine& machine, uint8_t video_mode);
@@ -73,7 +76,9 @@ class Bios {
   const uint8_t* TextCells();
   bool mode_set() const { return mode_set_; }
 
-  // INT 16h function 00h: the next key code, waiting for one.
+  // INT 16h function 00h: the next key code, waiting for one. Only a key ends
+  // the wait, so in wall time the ticks need not wake the PC one by one: each
+  // tick due before the key is handled, in order, before the key is returned.
   uint16_t ReadKey(CallSite where = CallSite::current());
   // INT 16h function 01h: the waiting key code, left in the buffer. A loop
   // that polls it without waiting is reported at `where`, the caller's place.

@@ -17,8 +17,9 @@ inline constexpr Nanos kSecond = 1'000'000'000;
 class Clock {
  public:
   virtual Nanos Now() const = 0;
-  // Lets time pass until `due`, or less when outside input arrives first.
-  virtual void SleepUntil(Nanos due) = 0;
+  // Lets time pass until `due`, or less when outside input arrives first;
+  // returns the time it woke at.
+  virtual Nanos SleepUntil(Nanos due) = 0;
   // Virtual time jumps; only a virtual run can tell a stuck busy wait.
   virtual bool IsVirtual() const = 0;
 
@@ -27,11 +28,12 @@ class Clock {
 };
 
 // A clock that jumps straight to the next event.
-class VirtualClock : public Clock {
+class VirtualClock final : public Clock {
  public:
   Nanos Now() const override { return now_; }
-  void SleepUntil(Nanos due) override {
+  Nanos SleepUntil(Nanos due) override {
     if (due != kNever && due > now_) now_ = due;
+    return now_;
   }
   bool IsVirtual() const override { return true; }
 

@@ -52,10 +52,9 @@ OpenResult DeviceLine::Open(std::string_view path) {
   return OpenDevice();
 }
 
-void DeviceLine::Configure(const LineSettings& settings) {
-  settings_ = settings;
-  if (settings.baud == 0 || fd() < 0) return;
-  last_error_ = tty_.SetLine(settings);
+void DeviceLine::ApplySettings() {
+  if (settings().baud == 0 || fd() < 0) return;
+  last_error_ = tty_.SetLine(settings());
   if (last_error_ != TtyError::kNone) return;
   last_error_ = tty_.Apply(fd());
   // A device that cannot be set any more has gone.
@@ -98,7 +97,7 @@ OpenResult DeviceLine::OpenDevice() {
   ArmDeviceRescue(fd, tty_.original());
   tty_.MakeRaw();
   // A rate the device cannot name leaves it at its own; last_error() says so.
-  last_error_ = settings_.baud == 0 ? TtyError::kNone : tty_.SetLine(settings_);
+  last_error_ = settings().baud == 0 ? TtyError::kNone : tty_.SetLine(settings());
   error = tty_.Apply(fd);
   if (error != TtyError::kNone) return Refuse(fd, TtyErrorText(error));
   // Bytes from before are not the board's answers to this run.

@@ -44,23 +44,20 @@ class DeviceLine final : public StreamLine {
   // that cannot be had is reported while the terminal is still the shell's.
   OpenResult Open(std::string_view path);
 
-  // The UART's rate and frame become the device's. Before a divisor is
-  // latched (baud 0) the device is left at its rate.
-  void Configure(const LineSettings& settings) override;
-
-  const LineSettings& settings() const { return settings_; }
   // Why the last change of settings did not take, if it did not.
   TtyError last_error() const { return last_error_; }
   const TtySettings& tty() const { return tty_; }
 
  private:
+  // The UART's rate and frame become the device's. Before a divisor is
+  // latched (baud 0) the device is left at its rate.
+  void ApplySettings() override;
   void Reopen() override;
   void Release(int fd) override;
   OpenResult OpenDevice();
   OpenResult Refuse(int fd, std::string_view reason);
 
   std::array<char, 4096> path_{};
-  LineSettings settings_;
   TtySettings tty_;
   TtyError last_error_ = TtyError::kNone;
 };

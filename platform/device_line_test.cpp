@@ -185,21 +185,21 @@ TEST(DeviceLine, CarriesBytesBothWaysAsTheyAre) {
   EXPECT_EQ(ReadBytes(pty.master(), to_board.size()), to_board);
 }
 
-TEST(DeviceLine, RunsOfBytesAreWrittenTogetherAndNoFrameEndIsHeld) {
+TEST(DeviceLine, TheBytesSentBetweenTwoSleepsAreWrittenTogether) {
   PtyPair pty;
   WallClock clock;
   DeviceLine line(clock);
   line.set_write_runs(true);
   ASSERT_TRUE(line.Open(pty.slave_path()).ok);
   line.Configure(k9600_8N2);
+  constexpr Nanos kChar = k9600_8N2.CharacterTime();
 
-  // Bytes a character time apart are held while the sleeps between them are short...
-  line.Send(';', clock.Now());
-  clock.SleepUntil(clock.Now() + kMillisecond);
-  line.Send(0x0D, clock.Now());
+  // A frame is held while the PC runs...
+  line.Send(';', clock.Now() + kChar);
+  line.Send(0x0D, clock.Now() + 2 * kChar);
   EXPECT_EQ(line.bytes_waiting_to_send(), 2u);
-  // ...and written before a longer one: the end of a frame goes out at once.
-  clock.SleepUntil(clock.Now() + 5 * kMillisecond);
+  // ...and written before it sleeps, however short the sleep.
+  clock.SleepUntil(clock.Now());
   EXPECT_EQ(line.bytes_waiting_to_send(), 0u);
   EXPECT_EQ(ReadBytes(pty.master(), 2), (std::vector<uint8_t>{';', 0x0D}));
 
@@ -208,8 +208,30 @@ TEST(DeviceLine, RunsOfBytesAreWrittenTogetherAndNoFrameEndIsHeld) {
   for (std::size_t i = 0; i < run.size(); ++i) run[i] = static_cast<uint8_t>(i);
   for (uint8_t byte : run) line.Send(byte, clock.Now());
   EXPECT_EQ(line.bytes_waiting_to_send(), 3u);
-  clock.SleepUntil(clock.Now() + 5 * kMillisecond);
+  clock.SleepUntil(clock.Now());
   EXPECT_EQ(ReadBytes(pty.master(), run.size()), run);
+}
+
+TEST(DeviceLine, AFarEndThatAnswersAtOnceIsHeardOneCharacterAfterTheFrameHasLeft) {
+  PtyPair pty;
+  WallClock clock;
+  DeviceLine line(clock);
+  line.set_write_runs(true);
+  ASSERT_TRUE(line.Open(pty.slave_path()).ok);
+  line.Configure(k9600_8N2);
+  constexpr Nanos kChar = k9600_8N2.CharacterTime();
+
+  // A status poll whose last byte leaves the UART two character times from now.
+  const Nanos last_leaves = clock.Now() + 2 * kChar;
+  line.Send(';', last_leaves - kChar);
+  line.Send(0x0D, last_leaves);
+  clock.SleepUntil(clock.Now());
+  ASSERT_EQ(ReadBytes(pty.master(), 2), (std::vector<uint8_t>{';', 0x0D}));
+  WriteBytes(pty.master(), {0x42});  // a far end that answers before the frame could have left
+  ASSERT_TRUE(PumpUntil(clock, [&] { return line.NextArrival() != kNever; }));
+  EXPECT_GE(line.NextArrival(), last_leaves + kChar);
+  EXPECT_GE(clock.woke_at(), last_leaves + kChar) << "the descriptor was looked at before a reply could be due";
+  EXPECT_EQ(TakeBytes(clock, line, 1), (std::vector<uint8_t>{0x42}));
 }
 
 TEST(DeviceLine, APortHeldByAnotherIsRefusedAsInUse) {

@@ -1,65 +1,24 @@
 #include "platform/machine.h"
 
+#include <stdexcept>
+
 namespace platform {
 
-Machine::Machine(Clock& clock) : clock_(clock) { last_time_ = clock_.Now(); }
+Machine::Machine(Clock& clock)
+    : clock_(clock), virtual_time_(clock.IsVirtual()), now_(clock.Now()), time_at_last_look_(now_) {
+  ports_.fill(&empty_bus_);
+}
 
 void Machine::Attach(uint16_t first_port, uint16_t count, PortDevice* device) {
-  ports_.at(port_range_count_++) = PortRange{first_port, count, device};
-}
-
-PortDevice* Machine::DeviceAt(uint16_t port) const {
-  for (int i = 0; i < port_range_count_; ++i) {
-    const PortRange& range = ports_[i];
-    if (port >= range.first && port - range.first < range.count) return range.device;
-  }
-  return nullptr;
-}
-
-uint8_t Machine::In(uint16_t port, CallSite where) {
-  Touch(where);
-  PortDevice* device = DeviceAt(port);
-  // An empty bus reads as all ones.
-  uint8_t value = device ? device->In(port) : 0xFF;
-  TakeInterrupts();
-  return value;
-}
-
-void Machine::Out(uint16_t port, uint8_t value, CallSite where) {
-  Touch(where);
-  if (PortDevice* device = DeviceAt(port)) device->Out(port, value);
-  TakeInterrupts();
+  if (uint32_t{first_port} + count > kPortCount) throw std::out_of_range("a device beyond the PC's I/O ports");
+  for (uint32_t port = first_port; port < uint32_t{first_port} + count; ++port) ports_[port] = device;
 }
 
 void Machine::OutWord(uint16_t port, uint16_t value, CallSite where) {
   Touch(where);
-  if (PortDevice* device = DeviceAt(port)) device->Out(port, static_cast<uint8_t>(value));
+  DeviceAt(port)->Out(port, static_cast<uint8_t>(value));
   const auto high_port = static_cast<uint16_t>(port + 1);
-  if (PortDevice* device = DeviceAt(high_port)) device->Out(high_port, static_cast<uint8_t>(value >> 8));
-  TakeInterrupts();
-}
-
-void Machine::DisableInterrupts(CallSite where) {
-  Touch(where);
-  interrupts_enabled_ = false;
-}
-
-void Machine::EnableInterrupts(CallSite where) {
-  Touch(where);
-  interrupts_enabled_ = true;
-  TakeInterrupts();
-}
-
-bool Machine::SaveAndDisableInterrupts(CallSite where) {
-  Touch(where);
-  bool was = interrupts_enabled_;
-  interrupts_enabled_ = false;
-  return was;
-}
-
-void Machine::RestoreInterrupts(bool enabled, CallSite where) {
-  Touch(where);
-  interrupts_enabled_ = enabled;
+  DeviceAt(high_port)->Out(high_port, static_cast<uint8_t>(value >> 8));
   TakeInterrupts();
 }
 
@@ -68,76 +27,106 @@ void Machine::CallVector(uint8_t number) {
   if (vector.IsSet()) vector.handler(vector.context);
 }
 
-void Machine::Register(Event* event) { events_.at(event_count_++) = event; }
+void Machine::Register(Event*) {
+  if (event_count_ == kMaxEvents) throw std::out_of_range("more device events than the machine has room for");
+  ++event_count_;
+}
 
-void Machine::Schedule(Event* event, Nanos due, Nanos slack) {
+void Machine::Schedule(Event* event, Nanos due, Nanos slack, Nanos lead) {
+  ++schedule_changes_;
   event->due = due;
   event->slack = slack;
+  event->lead = lead;
+  if (event->armed) return;
   event->armed = true;
+  event->armed_slot = armed_count_;
+  armed_[armed_count_++] = event;
 }
 
-void Machine::Cancel(Event* event) { event->armed = false; }
+void Machine::Cancel(Event* event) {
+  ++schedule_changes_;
+  if (event->armed) Disarm(event);
+}
+
+void Machine::Disarm(Event* event) {
+  Event* last = armed_[--armed_count_];
+  armed_[event->armed_slot] = last;
+  last->armed_slot = event->armed_slot;
+  event->armed = false;
+  event->armed_slot = -1;
+}
+
+Event* Machine::Earliest() const {
+  Event* earliest = nullptr;
+  for (int i = 0; i < armed_count_; ++i) {
+    if (earliest == nullptr || armed_[i]->due < earliest->due) earliest = armed_[i];
+  }
+  return earliest;
+}
 
 Nanos Machine::NextDue() const {
+  const Event* earliest = Earliest();
+  return earliest == nullptr ? kNever : earliest->due;
+}
+
+Nanos Machine::NextWakeUp(Nanos extra_slack) const {
   Nanos next = kNever;
-  for (int i = 0; i < event_count_; ++i) {
-    if (events_[i]->armed && events_[i]->due < next) next = events_[i]->due;
+  for (int i = 0; i < armed_count_; ++i) {
+    const Event* event = armed_[i];
+    const Nanos slack = event->slack > extra_slack ? event->slack : extra_slack;
+    const Nanos latest = slack >= kNever - event->due ? kNever : event->due + slack;
+    if (latest < next) next = latest;
   }
   return next;
 }
 
-Nanos Machine::NextWakeUp() const {
-  Nanos next = kNever;
-  for (int i = 0; i < event_count_; ++i) {
-    if (events_[i]->armed && events_[i]->due + events_[i]->slack < next) next = events_[i]->due + events_[i]->slack;
-  }
-  return next;
+bool Machine::EventsOverdue() const {
+  if (virtual_time_) return false;  // each event is handled when it is due
+  const Event* earliest = Earliest();
+  return earliest != nullptr && earliest->due <= clock_.Now();
 }
 
-void Machine::FireDueEvent() {
-  Event* earliest = nullptr;
-  for (int i = 0; i < event_count_; ++i) {
-    Event* event = events_[i];
-    if (event->armed && (earliest == nullptr || event->due < earliest->due)) earliest = event;
-  }
-  if (earliest == nullptr || earliest->due > clock_.Now()) return;
-  earliest->armed = false;
-  earliest->fire(earliest->context);
-}
-
-void Machine::WaitForInterrupt(CallSite where) {
+void Machine::Wait(Nanos extra_slack, CallSite where) {
   Touch(where);
-  Nanos due = NextDue();
-  // Virtual time keeps every event exact; wall time may wake once for several.
-  if (due > clock_.Now()) clock_.SleepUntil(clock_.IsVirtual() ? due : NextWakeUp());
-  FireDueEvent();
-  TakeInterrupts();
-}
-
-void Machine::Touch(CallSite where) {
-  if (clock_.IsVirtual()) {
-    Nanos now = clock_.Now();
-    if (now != last_time_) {
-      last_time_ = now;
-      calls_without_time_ = 0;
-    } else if (++calls_without_time_ > kBusyWaitLimit) {
-      calls_without_time_ = 0;
-      throw BusyWaitStuck{where};
-    }
+  // Virtual time keeps every event exact; wall time may handle one early or
+  // late within its margins, and wake once for several.
+  const auto handled_from = [this](const Event* event) {
+    return virtual_time_ ? event->due : event->due - event->lead;
+  };
+  Event* earliest = Earliest();
+  Nanos now = clock_.Now();
+  if (earliest == nullptr || handled_from(earliest) > now) {
+    const Nanos until = virtual_time_ ? (earliest == nullptr ? kNever : earliest->due) : NextWakeUp(extra_slack);
+    const uint64_t changes = schedule_changes_;
+    now = clock_.SleepUntil(until);
+    // Input, or a test that had the processor meanwhile, may have armed an event.
+    if (schedule_changes_ != changes) earliest = Earliest();
+  }
+  if (earliest != nullptr && handled_from(earliest) <= now) {
+    // Handled late or early in wall time, the machine's time is the event's.
+    if (earliest->due > now_) now_ = earliest->due;
+    Disarm(earliest);
+    earliest->fire(earliest->context);
+  } else if (now > now_) {
+    now_ = now;
   }
   TakeInterrupts();
 }
 
-void Machine::TakeInterrupts() {
-  // A handler runs with the flag clear; its own port accesses never nest it.
-  if (in_interrupt_dispatch_ || controller_ == nullptr) return;
-  while (interrupts_enabled_ && controller_->InterruptRequested()) {
-    uint8_t number = controller_->Acknowledge();
-    in_interrupt_dispatch_ = true;
-    interrupts_enabled_ = false;  // the processor clears IF on entry; IRET restores it
+void Machine::LookForProgress(CallSite where) {
+  calls_before_look_ = kBusyWaitLimit;
+  const Nanos now = clock_.Now();
+  if (now == time_at_last_look_) throw BusyWaitStuck{where};
+  time_at_last_look_ = now;
+}
+
+void Machine::DispatchInterrupts() {
+  while (interrupt_state_ == (kInterruptLine | kInterruptFlag)) {
+    const uint8_t number = controller_->Acknowledge();
+    // The processor clears IF on entry; IRET restores it.
+    interrupt_state_ = static_cast<uint8_t>((interrupt_state_ & ~kInterruptFlag) | kInHandler);
     CallVector(number);
-    interrupts_enabled_ = true;
-    in_interrupt_dispatch_ = false;
+    interrupt_state_ = static_cast<uint8_t>((interrupt_state_ & ~kInHandler) | kInterruptFlag);
   }
 }
 

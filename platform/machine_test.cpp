@@ -44,6 +44,46 @@ TEST(Machine, MaskedLineWaitsUntilUnmaskedAndInterruptFlagHoldsIt) {
   EXPECT_EQ(serial.count, 1);
 }
 
+// Wall time for a PC that waits for a key: sleeps end when due, or when the
+// key is pressed, whichever comes first.
+class KeyPressedAt final : public Clock {
+ public:
+  explicit KeyPressedAt(Nanos pressed) : pressed_(pressed) {}
+  Nanos Now() const override { return now_; }
+  Nanos SleepUntil(Nanos due) override {
+    ++sleeps;
+    if (bios != nullptr && bios->KeysWaiting() == 0 && pressed_ <= due && now_ < pressed_) {
+      now_ = pressed_;
+      bios->PushKey(0x1C0D);
+      return now_;
+    }
+    if (due != kNever) now_ = due;
+    return now_;
+  }
+  bool IsVirtual() const override { return false; }
+
+  Bios* bios = nullptr;
+  int sleeps = 0;
+
+ private:
+  const Nanos pressed_;
+  Nanos now_ = 0;
+};
+
+TEST(Machine, WaitingForAKeyInWallTimeSleepsThroughTicksYetHandsEveryOneOverBeforeTheKey) {
+  constexpr Nanos kPressed = 3 * kSecond + 10 * kMillisecond;
+  KeyPressedAt clock(kPressed);
+  Pc pc(clock, {});
+  clock.bios = &pc.bios;
+  Counter ticks;
+  pc.machine.SetVector(Bios::kUserTickVector, Vector{&Counter::Handle, &ticks});
+  EXPECT_EQ(pc.bios.ReadKey(), 0x1C0D);
+  int due_before_the_key = 0;
+  while (Pit8253::TickTime(due_before_the_key + 1) <= kPressed) ++due_before_the_key;
+  EXPECT_EQ(ticks.count, due_before_the_key);
+  EXPECT_LE(clock.sleeps, 5) << "woken for each of the " << due_before_the_key << " ticks";
+}
+
 // A loop that keeps calling the platform without waiting is stopped and named
 // where it polls, also when it polls through a BIOS or DOS service.
 TEST(Machine, BusyWaitWithoutWaitForInterruptIsStoppedAtItsOwnPlace) {
@@ -65,7 +105,7 @@ TEST(Machine, BusyWaitWithoutWaitForInterruptIsStoppedAtItsOwnPlace) {
       for (;;) c.poll(pc);
     } catch (const BusyWaitStuck& stuck) {
       EXPECT_TRUE(std::string_view(stuck.where.file_name()).ends_with("machine_test.cpp")) << stuck.where.file_name();
-      EXPECT_EQ(stuck.where.line, c.line);
+      EXPECT_EQ(stuck.where.line(), c.line);
     }
   }
 }

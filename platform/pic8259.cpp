@@ -1,20 +1,25 @@
 #include "platform/pic8259.h"
 
+#include <bit>
+
 namespace platform {
 
-Pic8259::Pic8259(Machine& machine) {
-  machine.Attach(kCommandPort, 2, this);
-  machine.SetInterruptController(this);
+Pic8259::Pic8259(Machine& machine) : machine_(machine) {
+  machine_.Attach(kCommandPort, 2, this);
+  machine_.SetInterruptController(this);
+  UpdateRequest();
 }
 
 void Pic8259::SetLine(int line, bool level) {
   const auto bit = static_cast<uint8_t>(1u << line);
-  if (level && !(levels_ & bit)) requests_ |= bit;
+  if (((levels_ & bit) != 0) == level) return;  // only an edge changes anything
   if (level) {
     levels_ |= bit;
+    requests_ |= bit;
   } else {
     levels_ &= static_cast<uint8_t>(~bit);
   }
+  UpdateRequest();
 }
 
 uint8_t Pic8259::In(uint16_t port) { return port == kMaskPort ? mask_ : requests_; }
@@ -22,37 +27,29 @@ uint8_t Pic8259::In(uint16_t port) { return port == kMaskPort ? mask_ : requests
 void Pic8259::Out(uint16_t port, uint8_t value) {
   if (port == kMaskPort) {
     mask_ = value;
-    return;
-  }
-  if (value == kEndOfInterrupt) {
+  } else if (value == kEndOfInterrupt && in_service_ != 0) {
     // Non-specific EOI: clears the highest-priority line in service.
-    for (int line = 0; line < 8; ++line) {
-      const auto bit = static_cast<uint8_t>(1u << line);
-      if (in_service_ & bit) {
-        in_service_ &= static_cast<uint8_t>(~bit);
-        break;
-      }
-    }
+    in_service_ &= static_cast<uint8_t>(in_service_ - 1);
   }
+  UpdateRequest();
 }
 
 int Pic8259::HighestPending() const {
-  const auto pending = static_cast<uint8_t>(requests_ & ~mask_);
-  for (int line = 0; line < 8; ++line) {
-    const auto bit = static_cast<uint8_t>(1u << line);
-    if (in_service_ & bit) return -1;  // a line in service blocks itself and all below it
-    if (pending & bit) return line;
-  }
-  return -1;
+  const unsigned pending = requests_ & static_cast<uint8_t>(~mask_);
+  // Line 0 has the highest priority; a line in service holds off itself and every line below it.
+  const int first_in_service = in_service_ == 0 ? 8 : std::countr_zero(unsigned{in_service_});
+  const unsigned eligible = pending & ((1u << first_in_service) - 1u);
+  return eligible == 0 ? -1 : std::countr_zero(eligible);
 }
 
-bool Pic8259::InterruptRequested() const { return HighestPending() >= 0; }
-
 uint8_t Pic8259::Acknowledge() {
-  int line = HighestPending();
+  const int line = HighestPending();
+  // A request gone before its acknowledge: the chip answers with line 7.
+  if (line < 0) return kVectorBase + 7;
   const auto bit = static_cast<uint8_t>(1u << line);
   requests_ &= static_cast<uint8_t>(~bit);
   in_service_ |= bit;
+  UpdateRequest();
   return static_cast<uint8_t>(kVectorBase + line);
 }
 

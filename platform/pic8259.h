@@ -27,7 +27,8 @@ class Pic8259 final : public PortDevice, public InterruptController {
 
   uint8_t In(uint16_t port) override;
   void Out(uint16_t port, uint8_t value) override;
-  bool InterruptRequested() const override;
+  // INTR: a request the mask passes and no line of higher priority holds off.
+  bool InterruptRequested() const { return HighestPending() >= 0; }
   uint8_t Acknowledge() override;
 
   uint8_t mask() const { return mask_; }
@@ -36,7 +37,10 @@ class Pic8259 final : public PortDevice, public InterruptController {
 
  private:
   int HighestPending() const;
+  // Drives the processor's INTR line after any change.
+  void UpdateRequest() { machine_.SetInterruptRequest(InterruptRequested()); }
 
+  Machine& machine_;
   uint8_t mask_ = 0xB8;  // as a BIOS leaves it: timer, keyboard, cascade and floppy free; COM1 and COM2 masked
   uint8_t requests_ = 0;
   uint8_t in_service_ = 0;

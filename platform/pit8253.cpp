@@ -7,7 +7,7 @@ Pit8253::Pit8253(Machine& machine, Pic8259& pic)
   machine_.Attach(kChannel0Port, 4, this);
   machine_.Attach(kSpeakerPort, 1, this);
   machine_.Register(&tick_event_);
-  machine_.Schedule(&tick_event_, TickTime(1));
+  machine_.Schedule(&tick_event_, TickTime(1), kTickSlack);
 }
 
 Nanos Pit8253::TickTime(uint64_t n) {
@@ -23,7 +23,7 @@ void Pit8253::OnTick(void* self) {
   ++pit->ticks_;
   pit->pic_.SetLine(0, true);
   pit->pic_.SetLine(0, false);
-  pit->machine_.Schedule(&pit->tick_event_, TickTime(pit->ticks_ + 1));
+  pit->machine_.Schedule(&pit->tick_event_, TickTime(pit->ticks_ + 1), kTickSlack);
 }
 
 uint8_t Pit8253::In(uint16_t port) {

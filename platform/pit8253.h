@@ -1,7 +1,9 @@
 // The 8253/8254 timer and the speaker gate.
 //
 // Channel 0 runs as the BIOS programs it, divisor 65536: IRQ 0 at
-// 1193182/65536 Hz, about 18.2 ticks a second. Channel 2 drives the speaker:
+// 1193182/65536 Hz, about 18.2 ticks a second. In wall time a tick may come
+// up to kTickSlack late, so that it shares the wake-up the PC makes anyway for
+// the line; a count of ticks stays a count of ticks. Channel 2 drives the speaker:
 // port 0x43 takes the control byte, port 0x42 the divisor (low byte, then high
 // byte). Port 0x61 bit 0 gates channel 2 and bit 1 lets its output reach the
 // speaker; the speaker sounds while both are set.
@@ -30,6 +32,8 @@ class Pit8253 final : public PortDevice {
  public:
   static constexpr uint32_t kInputHz = 1'193'182;
   static constexpr uint32_t kBiosDivisor = 65536;
+  // About one status poll's time on the line.
+  static constexpr Nanos kTickSlack = 4 * kMillisecond;
   static constexpr uint16_t kChannel0Port = 0x40;
   static constexpr uint16_t kChannel2Port = 0x42;
   static constexpr uint16_t kControlPort = 0x43;

@@ -1,5 +1,5 @@
 // A far end of the cable for tests: it records every byte the UART sends with
-// the moment it left the line, and delivers scripted bytes at scripted times.
+// the moment it will have left the UART, and delivers scripted bytes at scripted times.
 // A responder may answer sent bytes, as a small stand-in for a board.
 #pragma once
 
@@ -23,12 +23,15 @@ class RecordingLine final : public SerialLine {
 
   struct Sent {
     uint8_t byte;
-    Nanos time;
+    Nanos time;  // when it will have left the UART
     bool operator==(const Sent&) const = default;
   };
 
   // Answers a byte as it is sent; it may Deliver() the reply.
   using Responder = std::function<void(RecordingLine& line, uint8_t byte, Nanos time)>;
+
+  // Ahead: given each byte when its place on the line is fixed, as a descriptor is.
+  explicit RecordingLine(bool takes_bytes_ahead = false) : SerialLine(takes_bytes_ahead) {}
 
   // A byte that will have fully arrived at `time`. Arrivals are handed over in
   // time order; bytes with equal times keep the order they were given in.
@@ -67,9 +70,9 @@ class RecordingLine final : public SerialLine {
   std::size_t arrivals_waiting() const { return arrivals_.size(); }
 
   void Configure(const LineSettings& settings) override { configurations_.push_back(settings); }
-  void Send(uint8_t byte, Nanos now) override {
-    sent_.push_back(Sent{byte, now});
-    if (responder_) responder_(*this, byte, now);
+  void Send(uint8_t byte, Nanos on_line) override {
+    sent_.push_back(Sent{byte, on_line});
+    if (responder_) responder_(*this, byte, on_line);
   }
   Nanos NextArrival() const override { return arrivals_.empty() ? kNever : arrivals_.front().time; }
   uint8_t TakeArrival() override {

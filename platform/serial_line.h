@@ -42,8 +42,13 @@ class SerialLine {
  public:
   // The UART's settings changed (a device endpoint sets its termios from them).
   virtual void Configure(const LineSettings& settings) = 0;
-  // A byte has been shifted out onto the line at `now`.
-  virtual void Send(uint8_t byte, Nanos now) = 0;
+  // A byte for the far end, which will have fully left the UART at `on_line`.
+  // A line is given it when it has left (`on_line` is now), or, if it takes
+  // bytes ahead, as soon as its place on the line is fixed: when it is written
+  // into a UART whose transmitter is busy or idle, `on_line` up to two
+  // character times later. A descriptor takes them ahead, so that a frame
+  // costs one write and no wake-up for each of its bytes.
+  virtual void Send(uint8_t byte, Nanos on_line) = 0;
   // When the next byte from the far end has fully arrived, or kNever.
   virtual Nanos NextArrival() const = 0;
   // Takes that byte; called once NextArrival() has passed.
@@ -51,8 +56,10 @@ class SerialLine {
 
   // The UART at the near end listens for arrivals it could not foresee.
   void SetArrivalListener(ArrivalListener* listener) { arrival_listener_ = listener; }
+  bool takes_bytes_ahead() const { return takes_bytes_ahead_; }
 
  protected:
+  explicit SerialLine(bool takes_bytes_ahead = false) : takes_bytes_ahead_(takes_bytes_ahead) {}
   ~SerialLine() = default;
   // An endpoint calls this whenever NextArrival() moved for a reason of its own.
   void NotifyArrivals() {
@@ -61,6 +68,7 @@ class SerialLine {
 
  private:
   ArrivalListener* arrival_listener_ = nullptr;
+  const bool takes_bytes_ahead_;
 };
 
 }  // namespace platform

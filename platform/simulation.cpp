@@ -15,14 +15,15 @@ class Simulation::SteppedClock final : public Clock {
 
   Nanos Now() const override { return now_; }
   bool IsVirtual() const override { return true; }
-  void SleepUntil(Nanos due) override {
+  Nanos SleepUntil(Nanos due) override {
     if (due <= deadline_) {
       now_ = due;
-      return;
+      return now_;
     }
     now_ = deadline_;
     // Returning early is allowed: the caller's wait looks again after the test's turn.
     simulation_.YieldToTest();
+    return now_;
   }
 
   void set_deadline(Nanos deadline) { deadline_ = deadline; }
@@ -100,7 +101,7 @@ void Simulation::ProgramThread(ProgramEntry entry) {
     } catch (const Stopped&) {
     } catch (const BusyWaitStuck& stuck) {
       failure = std::string("busy wait without WaitForInterrupt() at ") + stuck.where.file_name() + ":" +
-                std::to_string(stuck.where.line) + " in " + stuck.where.function_name();
+                std::to_string(stuck.where.line()) + " in " + stuck.where.function_name();
     } catch (const std::exception& error) {
       failure = std::string("the program threw: ") + error.what();
     }

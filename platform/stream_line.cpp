@@ -21,32 +21,41 @@ constexpr int kSendFlags = 0;  // the socket has SO_NOSIGPIPE instead
 
 }  // namespace
 
-StreamLine::StreamLine(WallClock& clock) : clock_(clock) { clock_.AddBeforeSleep(&StreamLine::BeforeSleep, this); }
+StreamLine::StreamLine(WallClock& clock) : SerialLine(true), clock_(clock) {
+  clock_.AddBeforeSleep(&StreamLine::BeforeSleep, this);
+}
 
 StreamLine::~StreamLine() { clock_.RemoveBeforeSleep(this); }
 
-void StreamLine::BeforeSleep(void* self, Nanos now, Nanos due) {
+void StreamLine::BeforeSleep(void* self, Nanos now, Nanos) {
   auto* line = static_cast<StreamLine*>(self);
   if (line->fd_ < 0 || line->connecting_ || line->pending_.empty()) return;
-  if (due != kNever && due - now < kHoldWhileSleepsAreShorterThan) return;
   if (!line->WritePending()) line->Fail(now);
 }
 
-void StreamLine::Send(uint8_t byte, Nanos now) {
-  if (fd_ < 0 && now >= retry_at_) {
-    retry_at_ = now + kRetryInterval;
+void StreamLine::Configure(const LineSettings& settings) {
+  settings_ = settings;
+  character_time_ = settings.baud == 0 ? 0 : settings.CharacterTime();
+  ApplySettings();
+}
+
+void StreamLine::Send(uint8_t byte, Nanos on_line) {
+  if (fd_ < 0 && on_line >= retry_at_) {
+    retry_at_ = on_line + kRetryInterval;
     Reopen();
   }
   if (fd_ < 0) return;  // silence: the byte is lost, as on a cable to nothing
   // A full ring loses the byte: the line has no flow control to hold it back.
   pending_.Push(byte);
+  reply_not_before_ = on_line + character_time_;
+  clock_.HoldInput(fd_, reply_not_before_);
   bool finished = !connecting_;
   if (!finished && !FinishConnecting(finished)) {
-    Fail(now);
+    Fail(on_line);
     return;
   }
   const bool hold = write_runs_ && pending_.size() < kWriteRun;
-  if (finished && !hold && !WritePending()) Fail(now);
+  if (finished && !hold && !WritePending()) Fail(on_line);
 }
 
 Nanos StreamLine::NextArrival() const {
@@ -65,7 +74,7 @@ void StreamLine::OnReady(void* self, short events) { static_cast<StreamLine*>(se
 
 void StreamLine::Service(short events) {
   if (fd_ < 0) return;
-  const Nanos now = clock_.Now();
+  const Nanos now = clock_.woke_at();
   bool received = false;
   bool failed = (events & POLLNVAL) != 0;
   if (!failed && (events & (POLLIN | POLLHUP | POLLERR)) != 0) {
@@ -83,13 +92,17 @@ void StreamLine::Service(short events) {
 }
 
 bool StreamLine::ReadAvailable(Nanos now, bool& received) {
-  std::array<uint8_t, 256> buffer{};
+  std::array<uint8_t, 256> buffer;  // filled by read() before use
+  const Nanos arrived = now > reply_not_before_ ? now : reply_not_before_;
   while (!received_.full()) {
     const std::size_t room = kReceiveCapacity - received_.size();
-    const ssize_t count = read(fd_, buffer.data(), room < buffer.size() ? room : buffer.size());
+    const std::size_t wanted = room < buffer.size() ? room : buffer.size();
+    const ssize_t count = read(fd_, buffer.data(), wanted);
     if (count > 0) {
-      for (ssize_t i = 0; i < count; ++i) received_.Push(Arrival{buffer[i], now});
+      for (ssize_t i = 0; i < count; ++i) received_.Push(Arrival{buffer[i], arrived});
       received = true;
+      // Less than asked for: that was all there is for now.
+      if (static_cast<std::size_t>(count) < wanted) return true;
       continue;
     }
     if (count == 0) return kind_ == Kind::kTerminal;  // a socket's far end closed

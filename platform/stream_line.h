@@ -1,11 +1,15 @@
 // The far end of a COM port's cable as a non-blocking descriptor on the
 // wall clock: a serial device, or a connection to a network serial bridge.
 //
-// Bytes read from the descriptor are kept with the moment they were read and
-// handed to the UART, which lands them no faster than its line rate. Bytes the
-// UART sent are written at once; those the descriptor cannot take yet wait in
-// a fixed ring until it can (at the next byte sent or the next input), so the
-// machine never blocks. A far end that fails or goes away reads as silence:
+// The line takes bytes ahead: the UART gives each byte when its place on the
+// line is fixed, so a frame is written in one piece before the PC sleeps and a
+// real device paces it itself. Bytes read from the descriptor are kept with the
+// moment they were read, but never earlier than one character time after the
+// last byte sent has left, as on a cable: a far end that answers at once (a
+// pty) cannot run the line faster than its rate. Until then the descriptor is
+// left out of the PC's waits. The UART lands them no faster than its line
+// rate. Bytes the descriptor cannot take yet wait in a fixed ring until it can
+// (at the next byte sent or the next input), so the machine never blocks. A far end that fails or goes away reads as silence:
 // bytes sent meanwhile are lost, and the line is opened again about once a
 // second, when the UART next sends.
 //
@@ -39,20 +43,22 @@ class StreamLine : public SerialLine {
   StreamLine(const StreamLine&) = delete;
   StreamLine& operator=(const StreamLine&) = delete;
 
-  void Send(uint8_t byte, Nanos now) final;
+  void Configure(const LineSettings& settings) final;
+  void Send(uint8_t byte, Nanos on_line) final;
   Nanos NextArrival() const final;
   uint8_t TakeArrival() final;
+
+  // The frame and rate as the UART last gave them.
+  const LineSettings& settings() const { return settings_; }
 
   // A descriptor is open (a connection may still be under way).
   bool up() const { return fd_ >= 0; }
 
-  // With runs on, bytes sent back to back are held and written together: one
-  // write for a run rather than one for every byte, which costs the PC more
-  // than the line. They are written once kWriteRun wait, or before a sleep
-  // longer than a byte takes at any usual rate, so the last byte of a frame is
-  // never held. Off, every byte is written as it is sent.
+  // With runs on, the bytes sent between two sleeps of the PC are written
+  // together, before the sleep (or once kWriteRun wait): one write for a frame
+  // rather than one for every byte, which costs the PC more than the line.
+  // Off, every byte is written as it is sent.
   static constexpr std::size_t kWriteRun = 64;
-  static constexpr Nanos kHoldWhileSleepsAreShorterThan = 2 * kMillisecond;
   void set_write_runs(bool on) { write_runs_ = on; }
   // Bytes sent that the descriptor has not taken yet.
   std::size_t bytes_waiting_to_send() const { return pending_.size(); }
@@ -76,6 +82,8 @@ class StreamLine : public SerialLine {
   // After a failure: whether another way to the far end can be tried at once
   // (the next address of a host) rather than after kRetryInterval.
   virtual bool MoreToTryAtOnce() const { return false; }
+  // The UART's settings changed (settings() has them).
+  virtual void ApplySettings() {}
 
   // Takes a freshly opened descriptor; `connecting`: a connect() is under way,
   // and bytes wait until it has finished. False when the clock has no place
@@ -113,6 +121,10 @@ class StreamLine : public SerialLine {
   bool reading_paused_ = false;
   bool write_runs_ = false;
   Nanos retry_at_ = 0;
+  LineSettings settings_;
+  Nanos character_time_ = 0;  // 0 until a divisor is latched
+  // One character time after the last byte sent has left: no reply is earlier.
+  Nanos reply_not_before_ = 0;
   FixedRing<Arrival, kReceiveCapacity> received_;
   FixedRing<uint8_t, kSendCapacity> pending_;
 };

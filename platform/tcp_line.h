@@ -37,9 +37,6 @@ class TcpLine final : public StreamLine {
   // tried again as ever).
   std::string_view AwaitConnection(Nanos limit);
 
-  void Configure(const LineSettings& settings) override { settings_ = settings; }
-  const LineSettings& settings() const { return settings_; }
-
  private:
   struct Address {
     sockaddr_storage storage{};
@@ -54,7 +51,6 @@ class TcpLine final : public StreamLine {
   int address_count_ = 0;
   // The address the next attempt starts with; back at 0, a round is over.
   int next_address_ = 0;
-  LineSettings settings_;
 };
 
 }  // namespace platform

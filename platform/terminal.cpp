@@ -42,6 +42,11 @@ void UseUtf8Locale() {
   std::setlocale(LC_ALL, "");
   if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
   std::setlocale(LC_NUMERIC, "C");
+  // The C library loads the locale's conversion on its first use, on the heap:
+  // here at start-up rather than at the first key.
+  std::mbstate_t state{};
+  wchar_t character = 0;
+  std::mbrtowc(&character, "A", 1, &state);
 }
 
 Palette ChoosePalette(uint8_t mode) {
@@ -237,6 +242,8 @@ void Terminal::DrawChanges() {
   const Bios::CursorPosition cursor = bios_.GetCursorPosition();
   bool changed = !drawn_valid_ || cursor.row != drawn_cursor_.row ||
                  cursor.column != drawn_cursor_.column;
+  // Most looks find nothing new: the whole screen is compared in one go first.
+  if (!changed && std::memcmp(cells, drawn_.data(), drawn_.size()) == 0) return;
   for (int i = 0; i < Bios::kCells; ++i) {
     const uint8_t character = cells[2 * i];
     const uint8_t attribute = cells[2 * i + 1];

@@ -65,42 +65,54 @@ void Uart8250::Connect(SerialLine* line) {
 
 uint8_t Uart8250::In(uint16_t port) {
   const bool dlab = lcr_ & kLcrDivisorLatch;
-  uint8_t value = 0;
+  // Only a read that services a cause can change the interrupt output.
   switch (port - base_) {
-    case kData:
+    case kData: {
       if (dlab) return static_cast<uint8_t>(divisor_);
-      data_ready_ = false;
-      value = rbr_;
-      break;
+      if (data_ready_) {
+        data_ready_ = false;
+        UpdateInterruptOutput();
+      }
+      return rbr_;
+    }
     case kInterruptEnable:
       return dlab ? static_cast<uint8_t>(divisor_ >> 8) : ier_;
-    case kInterruptId:
-      value = InterruptId();
+    case kInterruptId: {
+      const uint8_t value = InterruptId();
       // Reading IIR is how the chip learns that THR empty was seen.
-      if (value == kIirTransmitterEmpty) thre_interrupt_ = false;
-      break;
+      if (value == kIirTransmitterEmpty) {
+        thre_interrupt_ = false;
+        UpdateInterruptOutput();
+      }
+      return value;
+    }
     case kLineControl:
       return lcr_;
     case kModemControl:
       return mcr_;
-    case kLineStatus:
-      value = static_cast<uint8_t>((data_ready_ ? kLsrDataReady : 0) |
-                                   (overrun_ ? kLsrOverrun : 0) |
-                                   (thr_full_ ? 0 : kLsrHoldingEmpty) |
-                                   (thr_full_ || shifting_ ? 0 : kLsrTransmitterEmpty));
-      overrun_ = false;
-      break;
-    case kModemStatus:
-      value = msr_;
-      msr_ &= kMsrLines;
-      break;
+    case kLineStatus: {
+      const auto value = static_cast<uint8_t>((data_ready_ ? kLsrDataReady : 0) | (overrun_ ? kLsrOverrun : 0) |
+                                              (thr_full_ ? 0 : kLsrHoldingEmpty) |
+                                              (thr_full_ || shifting_ ? 0 : kLsrTransmitterEmpty));
+      if (overrun_) {
+        overrun_ = false;
+        UpdateInterruptOutput();
+      }
+      return value;
+    }
+    case kModemStatus: {
+      const uint8_t value = msr_;
+      if (msr_ & kMsrDeltas) {
+        msr_ &= kMsrLines;
+        UpdateInterruptOutput();
+      }
+      return value;
+    }
     case kScratch:
       return scratch_;
     default:
       return 0xFF;
   }
-  UpdateInterruptOutput();
-  return value;
 }
 
 void Uart8250::Out(uint16_t port, uint8_t value) {
@@ -162,21 +174,21 @@ void Uart8250::UpdateSettings() {
   settings_ = settings;
   if (line_ != nullptr) line_->Configure(settings_);
   // A first divisor starts the clock: a byte left waiting in THR goes out.
-  StartShiftingIfIdle();
+  StartShiftingIfIdle(machine_.Now());
   ScheduleArrival();
 }
 
 void Uart8250::WriteHoldingRegister(uint8_t value) {
   thr_ = value;
   thr_full_ = true;
+  thr_sent_ahead_ = false;
   thre_interrupt_ = false;
-  // Deep in a long frame, with the next byte waiting, the one shifting may be
-  // handed to the line a little late: the next byte's timing counts from when
-  // this one was due, so the lateness never adds up. In wall time this wakes
-  // the PC once for a few bytes of a long frame instead of for each; short
-  // frames, such as the status poll, keep every byte on time.
-  if (shifting_ && bytes_back_to_back_ >= kBytesBeforeSlack) shifted_out_event_.slack = kTransmitSlack;
-  StartShiftingIfIdle();
+  StartShiftingIfIdle(machine_.Now());
+  // Waiting behind the byte that shifts, its place on the line is fixed too.
+  if (thr_full_ && shifting_ && line_ != nullptr && line_->takes_bytes_ahead()) {
+    line_->Send(static_cast<uint8_t>(thr_ & DataMask()), shifted_out_event_.due + settings_.CharacterTime());
+    thr_sent_ahead_ = true;
+  }
 }
 
 void Uart8250::WriteInterruptEnable(uint8_t value) {
@@ -187,33 +199,31 @@ void Uart8250::WriteInterruptEnable(uint8_t value) {
   if (enabling_thre && !thr_full_) thre_interrupt_ = true;
 }
 
-void Uart8250::StartShiftingIfIdle() {
-  // The line was idle: a new run of bytes begins.
-  if (!shifting_ && thr_full_) bytes_back_to_back_ = 0;
-  StartShiftingIfIdle(machine_.Now());
-}
-
 void Uart8250::StartShiftingIfIdle(Nanos start) {
   if (shifting_ || !thr_full_ || settings_.baud == 0) return;
   shift_register_ = thr_;
   thr_full_ = false;
   shifting_ = true;
-  if (bytes_back_to_back_ < kBytesBeforeSlack) ++bytes_back_to_back_;
   thre_interrupt_ = true;
-  machine_.Schedule(&shifted_out_event_, start + settings_.CharacterTime());
+  const Nanos on_line = start + settings_.CharacterTime();
+  machine_.Schedule(&shifted_out_event_, on_line, 0, kTransmitLead);
+  if (!thr_sent_ahead_ && line_ != nullptr && line_->takes_bytes_ahead()) {
+    line_->Send(static_cast<uint8_t>(shift_register_ & DataMask()), on_line);
+  }
+  thr_sent_ahead_ = false;
 }
 
 void Uart8250::OnShiftedOut(void* self) {
   auto* uart = static_cast<Uart8250*>(self);
+  const Nanos ended = uart->shifted_out_event_.due;
   uart->shifting_ = false;
-  if (uart->line_ != nullptr) {
-    uart->line_->Send(static_cast<uint8_t>(uart->shift_register_ & uart->DataMask()),
-                      uart->machine_.Now());
+  if (uart->line_ != nullptr && !uart->line_->takes_bytes_ahead()) {
+    uart->line_->Send(static_cast<uint8_t>(uart->shift_register_ & uart->DataMask()), ended);
   }
   // A byte waiting in THR follows at once: from when this one ended, not from
   // when the event was handled, so that a late wake-up in wall time is not
   // added to every byte of a long frame.
-  uart->StartShiftingIfIdle(uart->shifted_out_event_.due);
+  uart->StartShiftingIfIdle(ended);
   uart->UpdateInterruptOutput();
 }
 

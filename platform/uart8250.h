@@ -21,7 +21,9 @@
 // Timing: the baud rate is 115200 / divisor. A byte written to THR moves to the
 // shift register as soon as that is empty, and reaches the line one character
 // time later. A byte from the line lands in RBR when it has fully arrived, but
-// never sooner than one character time after the byte before it.
+// never sooner than one character time after the byte before it. A line that
+// takes bytes ahead is given each byte when it is written to THR, with the
+// time it will have left; any other line when it has left.
 //
 // Not modelled: loopback (MCR bit 4 is stored, bytes still go to the line),
 // break (LCR bit 6), parity, framing and break errors (LSR bits 2-4 read 0),
@@ -57,10 +59,13 @@ inline constexpr std::array<ComPortWiring, 4> kComPorts{{
 class Uart8250 final : public PortDevice, private ArrivalListener {
  public:
   static constexpr uint32_t kBaudClock = 115'200;  // 1.8432 MHz / 16
-  // How late a byte with another behind it may reach the line in wall time.
-  // Only after a few bytes back to back; a run's last byte is then at most this late.
-  static constexpr Nanos kTransmitSlack = 4 * kMillisecond;
-  static constexpr int kBytesBeforeSlack = 8;
+  // How far ahead of the wall clock the PC may run its transmitter: in wall
+  // time a byte's leaving may be handled this early, so that the driver's next
+  // bytes enter the transmitter and reach a line that takes bytes ahead in one
+  // piece for this long, rather than one wake-up of the PC for each. Every
+  // byte's time on the line stays exact, and the program's ticks still come
+  // first: the machine never runs past one of them.
+  static constexpr Nanos kTransmitLead = 50 * kMillisecond;
   static constexpr uint16_t kPortCount = 8;
 
   // Register offsets from the base port.
@@ -140,7 +145,6 @@ class Uart8250 final : public PortDevice, private ArrivalListener {
   void UpdateSettings();
   void WriteHoldingRegister(uint8_t value);
   void WriteInterruptEnable(uint8_t value);
-  void StartShiftingIfIdle();
   void StartShiftingIfIdle(Nanos start);
   void ScheduleArrival();
   void SetModemLines(uint8_t lines);
@@ -165,6 +169,8 @@ class Uart8250 final : public PortDevice, private ArrivalListener {
   bool overrun_ = false;
   uint8_t thr_ = 0;
   bool thr_full_ = false;
+  // The byte in THR has been given to a line that takes bytes ahead.
+  bool thr_sent_ahead_ = false;
   // THR empty as an interrupt cause: raised when THR empties or when IER bit 1
   // is switched on while it is empty, cleared by reading it from IIR or by a
   // write to THR.
@@ -173,7 +179,6 @@ class Uart8250 final : public PortDevice, private ArrivalListener {
   bool shifting_ = false;
   // The earliest moment the next byte may land in RBR.
   Nanos next_landing_ = 0;
-  int bytes_back_to_back_ = 0;
   LineSettings settings_;
   bool irq_output_ = false;
 };

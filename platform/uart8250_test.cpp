@@ -138,28 +138,138 @@ TEST_F(UartTest, BytesReachTheLineOneCharacterTimeAfterTheyStartShifting) {
   EXPECT_EQ(machine.NextDue(), kNever);
 }
 
-TEST_F(UartTest, OnlyDeepInALongRunMayAByteReachTheLineLateInWallTime) {
+TEST_F(UartTest, ALineThatTakesBytesAheadIsGivenEachAsItsPlaceOnTheLineIsFixed) {
+  RecordingLine ahead(true);
+  uart.Connect(&ahead);
   Program9600_8N2();
-  // Bytes written as THR empties: the slack a wall clock may use for the one
-  // shifting, byte by byte. Virtual time never uses it.
-  std::vector<Nanos> slack;
-  Out(kThr, 0);
-  for (int i = 1; i < 12; ++i) {
-    Out(kThr, static_cast<uint8_t>(i));
-    slack.push_back(machine.NextWakeUp() - machine.NextDue());
-    RunUntil(i * kChar);
+  struct Given {
+    uint8_t byte;
+    Nanos at;       // when the line was given it
+    Nanos on_line;  // when it will have left the UART
+    bool operator==(const Given&) const = default;
+  };
+  std::vector<Given> given;
+  ahead.SetResponder([&](RecordingLine&, uint8_t byte, Nanos on_line) {
+    given.push_back({byte, machine.Now(), on_line});
+  });
+  constexpr Nanos kLater = 10 * kMillisecond;
+  const TransmitStep script[] = {
+      {0, TransmitStep::kWrite, 'A'},                // straight to the shifter
+      {0, TransmitStep::kWrite, 'B'},                // waits in THR behind A
+      {kChar + kChar / 2, TransmitStep::kWrite, 'C'},  // behind B, which shifts
+      {kLater, TransmitStep::kWrite, 'D'},           // the line was idle
+  };
+  for (const TransmitStep& step : script) {
+    RunUntil(step.time);
+    Out(kThr, step.value);
   }
   RunUntil(kSecond);
-  const std::vector<Nanos> expected = {0, 0, 0, 0, 0, 0, 0, Uart8250::kTransmitSlack, Uart8250::kTransmitSlack,
-                                       Uart8250::kTransmitSlack, Uart8250::kTransmitSlack};
-  EXPECT_EQ(slack, expected);
-  ASSERT_EQ(line.sent().size(), 12u);
-  for (int i = 0; i < 12; ++i) EXPECT_EQ(line.sent()[i].time, (i + 1) * kChar);  // exact in virtual time
+  const std::vector<Given> expected = {
+      {'A', 0, kChar},
+      {'B', 0, 2 * kChar},
+      {'C', kChar + kChar / 2, 3 * kChar},
+      {'D', kLater, kLater + kChar},
+  };
+  EXPECT_EQ(given, expected);
+  // The line's own record keeps the times the bytes leave, as for any line.
+  const std::vector<RecordingLine::Sent> sent = {
+      {'A', kChar}, {'B', 2 * kChar}, {'C', 3 * kChar}, {'D', kLater + kChar}};
+  EXPECT_EQ(ahead.sent(), sent);
+  EXPECT_TRUE(line.sent().empty());
+}
 
-  // After the line has been idle, a new run starts without slack.
-  Out(kThr, 0xAA);
-  Out(kThr, 0xAB);
-  EXPECT_EQ(machine.NextWakeUp(), machine.NextDue());
+// Wall time as a busy PC sees it: every sleep wakes `lateness` after it was due.
+class LateClock final : public Clock {
+ public:
+  explicit LateClock(Nanos lateness) : lateness_(lateness) {}
+  Nanos Now() const override { return now_; }
+  Nanos SleepUntil(Nanos due) override {
+    ++sleeps_;
+    if (due != kNever && due + lateness_ > now_) now_ = due + lateness_;
+    return now_;
+  }
+  bool IsVirtual() const override { return false; }
+  int sleeps() const { return sleeps_; }
+
+ private:
+  const Nanos lateness_;
+  Nanos now_ = 0;
+  int sleeps_ = 0;
+};
+
+TEST(UartInWallTime, WakingLateNeverMovesAByteOnTheLine) {
+  // An interrupt-driven frame of 40 bytes, then a short frame once the line
+  // has been idle: each byte leaves exactly when the line is free, however
+  // late the PC wakes, and the PC wakes once for several bytes.
+  LateClock clock(3 * kMillisecond);
+  Machine machine(clock);
+  Pic8259 pic(machine);
+  RecordingLine line(true);
+  Uart8250 uart(machine, pic, kBase, kIrq, &line);
+  machine.Out(kBase + kLcr, 0x80);
+  machine.OutWord(kBase, 0x000C);
+  machine.Out(kBase + kLcr, 0x07);
+  std::vector<Nanos> expected;
+  for (int i = 1; i <= 40; ++i) {
+    machine.Out(kBase + kThr, static_cast<uint8_t>(i));
+    expected.push_back(i * kChar);
+    // The driver's busy wait: the next byte goes in once THR is empty again.
+    while (!(machine.In(kBase + kLsr) & Uart8250::kLsrHoldingEmpty)) machine.WaitForInterrupt();
+  }
+  while (!(machine.In(kBase + kLsr) & Uart8250::kLsrTransmitterEmpty)) machine.WaitForInterrupt();
+  EXPECT_LT(clock.sleeps(), 20);
+  clock.SleepUntil(clock.Now() + 100 * kMillisecond);
+  machine.WaitForInterrupt();  // nothing is due: the machine's time is the wall clock's again
+  const Nanos written = machine.Now();
+  EXPECT_EQ(written, clock.Now());
+  machine.Out(kBase + kThr, 0xAA);
+  machine.Out(kBase + kThr, 0xAB);
+  expected.push_back(written + kChar);
+  expected.push_back(written + 2 * kChar);
+
+  std::vector<Nanos> on_line;
+  for (const RecordingLine::Sent& sent : line.sent()) on_line.push_back(sent.time);
+  EXPECT_EQ(on_line, expected);
+}
+
+TEST(UartInWallTime, TheTransmitterRunsAheadByItsLeadButNeverPastATick) {
+  LateClock clock(0);
+  Machine machine(clock);
+  Pic8259 pic(machine);
+  RecordingLine line(true);
+  Uart8250 uart(machine, pic, kBase, kIrq, &line);
+  struct Given {
+    Nanos wall;  // when the line was given the byte
+    Nanos on_line;
+  };
+  std::vector<Given> given;
+  line.SetResponder([&](RecordingLine&, uint8_t, Nanos on_line) { given.push_back({clock.Now(), on_line}); });
+  // Something of the PC's own that must not be passed, as the timer's tick.
+  constexpr Nanos kTick = 30 * kMillisecond;
+  Event tick{[](void*) {}, nullptr};
+  machine.Register(&tick);
+  machine.Schedule(&tick, kTick);
+  machine.Out(kBase + kLcr, 0x80);
+  machine.OutWord(kBase, 0x000C);
+  machine.Out(kBase + kLcr, 0x07);
+  constexpr int kBytes = 100;
+  for (int i = 0; i < kBytes; ++i) {
+    machine.Out(kBase + kThr, static_cast<uint8_t>(i));
+    while (!(machine.In(kBase + kLsr) & Uart8250::kLsrHoldingEmpty)) machine.WaitForInterrupt();
+  }
+  while (!(machine.In(kBase + kLsr) & Uart8250::kLsrTransmitterEmpty)) machine.WaitForInterrupt();
+
+  ASSERT_EQ(given.size(), static_cast<std::size_t>(kBytes));
+  for (int i = 0; i < kBytes; ++i) {
+    SCOPED_TRACE(testing::Message() << "byte " << i);
+    EXPECT_EQ(given[i].on_line, (i + 1) * kChar);
+    EXPECT_LE(given[i].on_line - given[i].wall, Uart8250::kTransmitLead + 2 * kChar);
+    if (given[i].wall < kTick) {
+      EXPECT_LE(given[i].on_line, kTick + 2 * kChar);
+    }
+  }
+  // About 115 ms of line time: a few wake-ups, not one for each byte.
+  EXPECT_LE(clock.sleeps(), 6);
 }
 
 TEST_F(UartTest, WithoutADivisorAByteWaitsInThrUntilOneIsLatched) {

@@ -60,38 +60,68 @@ void WallClock::RemoveBeforeSleep(void* context) {
   }
 }
 
-void WallClock::SleepUntil(Nanos due) {
+void WallClock::HoldInput(int fd, Nanos until) {
+  for (int i = 0; i < input_count_; ++i) {
+    if (inputs_[i].fd == fd) inputs_[i].held_until = until;
+  }
+}
+
+Nanos WallClock::SleepUntil(Nanos due) {
   // However the sleep ends (a callback may throw), the PC is awake again.
   struct Awake {
     StallGuard& guard;
     ~Awake() { guard.Awake(); }
   } awake{stall_guard_};
   stall_guard_.Sleeping(due);
-  for (int i = 0; i < before_sleep_count_; ++i) before_sleep_[i].hook(before_sleep_[i].context, Now(), due);
+  Nanos now = Now();
+  for (int i = 0; i < before_sleep_count_; ++i) before_sleep_[i].hook(before_sleep_[i].context, now, due);
   // A copy, so that a callback may add or remove inputs.
   const std::array<Input, kMaxInputs> inputs = inputs_;
   const int count = input_count_;
-  std::array<pollfd, kMaxInputs> fds{};
-  for (int i = 0; i < count; ++i) fds[i] = pollfd{inputs[i].fd, POLLIN, 0};
   for (;;) {
-    const Nanos now = Now();
-    if (due != kNever && now >= due) return;
-    timespec timeout{};
-    if (due != kNever) {
-      timeout.tv_sec = static_cast<time_t>((due - now) / kSecond);
-      timeout.tv_nsec = static_cast<long>((due - now) % kSecond);
+    if (due != kNever && now >= due) return woke_at_ = now;
+    std::array<pollfd, kMaxInputs> fds;     // the first watched_count are used
+    std::array<int, kMaxInputs> watched;  // the input behind each of fds
+    int watched_count = 0;
+    Nanos wake = due;
+    for (int i = 0; i < count; ++i) {
+      if (inputs[i].held_until > now) {
+        if (inputs[i].held_until < wake) wake = inputs[i].held_until;
+        continue;
+      }
+      fds[watched_count] = pollfd{inputs[i].fd, POLLIN, 0};
+      watched[watched_count++] = i;
     }
-    const int ready = ppoll(fds.data(), static_cast<nfds_t>(count),
-                            due == kNever ? nullptr : &timeout, nullptr);
+    timespec timeout{};
+    if (wake != kNever) {
+      timeout.tv_sec = static_cast<time_t>((wake - now) / kSecond);
+      timeout.tv_nsec = static_cast<long>((wake - now) % kSecond);
+    }
+    const Nanos before = now;
+    const int ready = ppoll(fds.data(), static_cast<nfds_t>(watched_count),
+                            wake == kNever ? nullptr : &timeout, nullptr);
+    now = Now();
+    woke_at_ = now;
     if (ready < 0) {
       if (errno == EINTR) continue;  // a signal: its byte waits on the signal pipe
-      return;
+      return now;
     }
-    if (ready == 0) continue;  // the time is due, as the loop's test will see
+    if (ready > 0) {
+      for (int i = 0; i < watched_count; ++i) {
+        const Input& input = inputs[watched[i]];
+        if (fds[i].revents != 0) input.ready(input.context, fds[i].revents);
+      }
+      return now;
+    }
+    // The time is due, or a held input's moment has come: its owner looks.
+    bool handed = false;
     for (int i = 0; i < count; ++i) {
-      if (fds[i].revents != 0) inputs[i].ready(inputs[i].context, fds[i].revents);
+      if (inputs[i].held_until > before && inputs[i].held_until <= now) {
+        inputs[i].ready(inputs[i].context, POLLIN);
+        handed = true;
+      }
     }
-    return;
+    if (handed) return now;
   }
 }
 

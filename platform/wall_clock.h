@@ -6,6 +6,11 @@
 // the program wrote before it waits. After a stall (the process stopped or
 // blocked), the time resumes where it stopped rather than catching up (see
 // stall_guard.h).
+//
+// An input may be held back until a moment of its own (a serial line whose
+// reply cannot have come yet): it is left out of the waits until then, and
+// its owner is handed it at that moment, to read what came meanwhile with no
+// wake-up of its own.
 #pragma once
 
 #include <array>
@@ -27,13 +32,18 @@ class WallClock final : public Clock {
   explicit WallClock(TimeSource source = nullptr);
 
   Nanos Now() const override;
-  void SleepUntil(Nanos due) override;
+  Nanos SleepUntil(Nanos due) override;
   bool IsVirtual() const override { return false; }
+  // When the current or last sleep woke: the time an input's owner was handed it.
+  Nanos woke_at() const { return woke_at_; }
 
   // False when all kMaxInputs places are taken. A callback may throw
   // ProgramTerminated to end the program; it unwinds out of SleepUntil.
   bool AddInput(int fd, InputReady ready, void* context);
   void RemoveInput(int fd);
+  // Leaves the input out of the waits until `until`; its owner is handed it
+  // then (with POLLIN) to look for itself.
+  void HoldInput(int fd, Nanos until);
   // Hooks that run just before each sleep, in the order added (the terminal's
   // redraw, the serial lines' held bytes). False when all places are taken.
   static constexpr int kMaxBeforeSleep = 6;
@@ -45,10 +55,12 @@ class WallClock final : public Clock {
     int fd = -1;
     InputReady ready = nullptr;
     void* context = nullptr;
+    Nanos held_until = 0;
   };
 
   TimeSource source_;
   Nanos origin_ = 0;
+  Nanos woke_at_ = 0;
   mutable StallGuard stall_guard_;
   std::array<Input, kMaxInputs> inputs_{};
   int input_count_ = 0;

@@ -120,6 +120,30 @@ TEST(WallClock, TheHookSeesEachWaitBeforeItBegins) {
   EXPECT_FALSE(clock.IsVirtual());
 }
 
+TEST(WallClock, AHeldInputIsLeftOutOfTheWaitsAndHandedOverAtItsTime) {
+  WallClock clock;
+  Pipe held;
+  Pipe other;
+  Reader held_reader{&held};
+  Reader other_reader{&other};
+  ASSERT_TRUE(clock.AddInput(held.read_end(), &Reader::Ready, &held_reader));
+  ASSERT_TRUE(clock.AddInput(other.read_end(), &Reader::Ready, &other_reader));
+  held.Put('h');
+  const Nanos until = clock.Now() + 2 * kMillisecond;
+  clock.HoldInput(held.read_end(), until);
+  other.Put('o');
+  clock.SleepUntil(kNever);
+  EXPECT_EQ(other_reader.calls, 1);
+  EXPECT_EQ(held_reader.calls, 0) << "readable, but held back";
+
+  // Nothing else wakes the wait: the held input's time does, and its owner reads.
+  clock.SleepUntil(kNever);
+  EXPECT_EQ(held_reader.calls, 1);
+  EXPECT_EQ(held_reader.byte, 'h');
+  EXPECT_NE(held_reader.events & POLLIN, 0);
+  EXPECT_GE(clock.woke_at(), until);
+}
+
 // The wall as a test sets it.
 Nanos g_wall = 0;
 Nanos TestWall() { return g_wall; }
