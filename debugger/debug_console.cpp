@@ -23,7 +23,6 @@ void DebugConsole::ShowDebugPrompt() {
   screen_.WriteChar(console::kDebugPromptPos, kPrompt);
   screen_.SetCursor(console::kCommandText.top_left);
   line_.length = 0;
-  shown_ = true;
 }
 
 void DebugConsole::ScrollAndPrompt() {

@@ -33,14 +33,6 @@ class DebugConsole {
   void ScrollConsole();
   // "-" in column 0 and the cursor after it, on an empty line.
   void ShowDebugPrompt();
-  // Another mode took the work area: the line being typed and the prompt
-  // went with it.
-  void Leave() {
-    line_.length = 0;
-    shown_ = false;
-  }
-  // Whether the work area holds this console, as its last prompt left it.
-  bool shown() const { return shown_; }
   void ScrollAndPrompt();
   // "Huh?" on a line of its own, then a new prompt.
   void AnswerHuh();
@@ -59,7 +51,6 @@ class DebugConsole {
  private:
   console::Screen& screen_;
   CommandLine line_;
-  bool shown_ = false;
 };
 
 }  // namespace debugger

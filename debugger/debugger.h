@@ -33,20 +33,9 @@ class Debugger {
     protocol_.SendReady();
   }
 
-  // Entering Running with the debug code, or Halted: the transcript and the
-  // line being typed stay as they are, so that the console goes on across a
-  // go and its BRK. Where it is not on the screen (quiv started with the
-  // program already running or halted, or another mode took the work area
-  // since), a cleared work area and a new prompt, as on entering Ready.
-  void ResumeEnterHandler() {
-    if (console.shown()) return;
-    console::ClearWorkArea(console.screen());
-    console.ScrollAndPrompt();
-  }
-
-  // The work area was cleared under the line being typed: it goes too, with
-  // its prompt, so that Enter runs only what the command row shows.
-  void DropTypedLine() { console.Leave(); }
+  // The work area was cleared under the line being typed: it goes too, so
+  // that Enter runs only what the command row shows.
+  void DropTypedLine() { console.line().length = 0; }
 
   DebugConsole console;
   MailboxExchange mailbox;

@@ -47,6 +47,8 @@ static_assert(sizeof kNoCommandsHelp == kHelpRowSize + 1 && sizeof kInactiveHelp
 
 void IgnoreKey(ModeContext&, uint16_t) {}
 
+void NoEnterAction(ModeContext&) {}
+
 // A debug line typed so far goes with the work area: what a debug mode entered
 // later runs on Enter is only what its command row shows.
 void ClearWorkArea(ModeContext& context) {
@@ -57,8 +59,6 @@ void ClearWorkArea(ModeContext& context) {
 void DebugKeyHandler(ModeContext& context, uint16_t key_code) { context.debugger.DebugKeyHandler(key_code); }
 
 void ReadyEnterHandler(ModeContext& context) { context.debugger.ReadyEnterHandler(); }
-
-void ResumeDebugEnterHandler(ModeContext& context) { context.debugger.ResumeEnterHandler(); }
 
 void GraphicsEnterHandler(ModeContext& context) {
   context.debugger.DropTypedLine();
@@ -71,8 +71,8 @@ const std::array<ModeEntry, 8> ModeTable = {{
     {kSoundToolStatus, kSoundToolHelp, IgnoreKey, ClearWorkArea},
     {kGraphicsEditorStatus, kGraphicsHelp, GraphicsKeyHandler, GraphicsEnterHandler},
     {kRunningStatus, kNoCommandsHelp, IgnoreKey, ClearWorkArea},
-    {kRunningStatus, kDebugHelp, DebugKeyHandler, ResumeDebugEnterHandler},
-    {kHaltedStatus, kDebugHelp, DebugKeyHandler, ResumeDebugEnterHandler},
+    {kRunningStatus, kDebugHelp, DebugKeyHandler, NoEnterAction},
+    {kHaltedStatus, kDebugHelp, DebugKeyHandler, NoEnterAction},
     {kReadyStatus, kDebugHelp, DebugKeyHandler, ReadyEnterHandler},
     {kNeedDebugCodeStatus, kNoCommandsHelp, IgnoreKey, ClearWorkArea},
     {kNotCommunicatingStatus, kInactiveHelp, IgnoreKey, ClearWorkArea},

@@ -47,6 +47,9 @@ struct ModeEntry {
 };
 
 void IgnoreKey(ModeContext& context, uint16_t key_code);
+// Running with the debug code, and Halted: the debugger's console stays as it
+// is, across a go and its BRK.
+void NoEnterAction(ModeContext& context);
 // Blanks the work area, rows 2-20, and parks the cursor below the screen
 // (console::ClearWorkArea, which the subsystems' own enter handlers call
 // first); the debug line typed so far goes with it.
@@ -55,9 +58,6 @@ void ClearWorkArea(ModeContext& context);
 void DebugKeyHandler(ModeContext& context, uint16_t key_code);
 // A cleared work area with a new prompt, and the ready command to the board.
 void ReadyEnterHandler(ModeContext& context);
-// Running with the debug code, or Halted: the debugger's console as it was, or a
-// new prompt on a cleared work area where another mode had the work area.
-void ResumeDebugEnterHandler(ModeContext& context);
 // The graphics editor mode: the joypad legend and the set's directory, browsed with the keys.
 void GraphicsEnterHandler(ModeContext& context);
 void GraphicsKeyHandler(ModeContext& context, uint16_t key_code);

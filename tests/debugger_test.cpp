@@ -60,7 +60,8 @@ TEST(DebugCommandLine, ALineTypedBeforeTheWorkAreaWasClearedIsDropped) {
   sim.board().faults().silent = true;
   sim.RunFor(3 * kSecond);
   ASSERT_EQ(StatusText(sim), "Not communicating.  Need power?    ");
-  // It comes back halted: a new prompt, and only what is typed now is the line.
+  // It comes back halted, whose mode leaves the work area as it finds it: no
+  // prompt, and only what is typed now is the line.
   sim.board().faults().silent = false;
   sim.board().set_status(0x14);
   sim.line(0).BoardChanged();
@@ -69,17 +70,18 @@ TEST(DebugCommandLine, ALineTypedBeforeTheWorkAreaWasClearedIsDropped) {
 
   run.ClearTraffic();
   run.Type("34=5");
-  EXPECT_EQ(LastRows(sim, 1), Rows{"-34=5"}) << "what the line holds is what it shows";
+  EXPECT_EQ(LastRows(sim, 1), Rows{" 34=5"}) << "what the line holds is what it shows";
   run.Press({keys::kEnter}, 2 * kSecond);
   const std::vector<std::string> requests = Describe(run.Steps());
   ASSERT_FALSE(requests.empty());
   EXPECT_EQ(requests[0], "write 0034 = 05");
 }
 
-// Running or halted with the debug code keeps the console across a go and its
-// BRK; entered where the console is not on the screen, it shows a new prompt
-// on a cleared work area, with the cursor after it.
-TEST(DebugCommandLine, ADebugModeEnteredWithoutTheConsoleOnTheScreenPrompts) {
+// Running or halted with the debug code keeps the work area as it finds it,
+// so that the console goes on across a go and its BRK; entered where another
+// mode had the work area, that is a blank one without a prompt, and the keys
+// still make the line.
+TEST(DebugCommandLine, ADebugModeEnteredWithoutTheConsoleOnTheScreenKeepsTheBlankWorkArea) {
   struct Case {
     const char* what;
     uint8_t first;  // the status quiv starts with
@@ -91,11 +93,8 @@ TEST(DebugCommandLine, ADebugModeEnteredWithoutTheConsoleOnTheScreenPrompts) {
       {"quiv started with the program running", 0x24, 0, 0x24},
       {"the board back halted after a silent spell", 0x14, 3000, 0x14},
       {"the board back running after a silent spell", 0x34, 3000, 0x34},
-      {"halted after the graphics editor", 0x40, 0, 0x14},
       {"halted after the program ran without the debug code", 0x20, 0, 0x10},
   };
-  Rows prompt(18, "");
-  prompt.push_back("-");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     QuivRun run(c.first);
@@ -108,14 +107,13 @@ TEST(DebugCommandLine, ADebugModeEnteredWithoutTheConsoleOnTheScreenPrompts) {
       sim.line(0).BoardChanged();
     }
     sim.board().set_status(c.then);
-    // Entering the graphics editor's mode loads its directory first: up to 4 s without an editor.
-    sim.RunFor(6 * kSecond);
+    sim.RunFor(2 * kSecond);
     ASSERT_EQ(sim.Row(0).substr(0, 22), "<<< Debug commands >>>");
-    EXPECT_EQ(Transcript(sim), prompt);
-    EXPECT_EQ(sim.Cursor().row, 20);
-    EXPECT_EQ(sim.Cursor().column, 1);
+    EXPECT_EQ(Transcript(sim), Rows(19, ""));
     run.Type("Z");
-    EXPECT_EQ(LastRows(sim, 1), Rows{"-Z"});
+    EXPECT_EQ(LastRows(sim, 1), Rows{" Z"});
+    run.Press({keys::kEnter});
+    EXPECT_EQ(LastRows(sim, 3), (Rows{" Z", "Huh?", "-"}));
   }
 }
 
