@@ -46,18 +46,24 @@ fuzz-build: deps
 	  -DQUIV_FUZZ=ON -DQUIV_TESTS=OFF -DQUIV_SANITIZE=ON -DQUIV_WERROR=ON >/dev/null
 	@cmake --build $(FUZZ_BUILD) --target $(addprefix quiv_fuzz_,$(notdir $(FUZZERS)))
 
+# The fuzzers run side by side, each on one core, and report in their order.
 fuzz: fuzz-build
 	@for f in $(FUZZERS); do \
 	  d=$${f%/*}; n=$${f##*/}; \
 	  mkdir -p $(FUZZ_BUILD)/corpus/$$n; \
-	  log=$(FUZZ_BUILD)/fuzz-$$n.log; \
-	  if ! $(FUZZ_BUILD)/$$d/fuzz/quiv_fuzz_$$n -max_total_time=$(FUZZ_TIME) -max_len=4096 -timeout=10 \
-	       -print_final_stats=1 -artifact_prefix=$(FUZZ_BUILD)/$$n- \
-	       $(FUZZ_BUILD)/corpus/$$n $$d/fuzz/seeds/$$n >$$log 2>&1; then \
-	    tail -n 40 $$log; echo "fuzz $$n: FAILED (log in $$log)"; exit 1; \
+	  ( $(FUZZ_BUILD)/$$d/fuzz/quiv_fuzz_$$n -max_total_time=$(FUZZ_TIME) -max_len=4096 -timeout=10 \
+	      -print_final_stats=1 -artifact_prefix=$(FUZZ_BUILD)/$$n- \
+	      $(FUZZ_BUILD)/corpus/$$n $$d/fuzz/seeds/$$n >$(FUZZ_BUILD)/fuzz-$$n.log 2>&1; \
+	    echo $$? >$(FUZZ_BUILD)/fuzz-$$n.rc ) & \
+	done; wait; \
+	failed=0; for f in $(FUZZERS); do \
+	  n=$${f##*/}; log=$(FUZZ_BUILD)/fuzz-$$n.log; \
+	  if [ "$$(cat $(FUZZ_BUILD)/fuzz-$$n.rc)" != 0 ]; then \
+	    tail -n 40 $$log; echo "fuzz $$n: FAILED (log in $$log)"; failed=1; \
+	  else \
+	    echo "fuzz $$n: $$(sed -n 's/^stat::number_of_executed_units: *//p' $$log) runs, nothing found"; \
 	  fi; \
-	  echo "fuzz $$n: $$(sed -n 's/^stat::number_of_executed_units: *//p' $$log) runs, nothing found"; \
-	done
+	done; exit $$failed
 
 bench: deps
 	@cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUIV_TESTS=OFF -DQUIV_BENCHMARKS=ON >/dev/null

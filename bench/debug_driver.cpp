@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/wall_time_driver.h"
 #include "console/screen.h"
 #include "console/tick_timer.h"
 #include "debugger/debugger.h"
@@ -35,20 +36,10 @@ constexpr double kExchangeLineMs = (32 + 1 + 6 + 26) * kByteMs;
 constexpr double kExchangeMs = kExchangeLineMs + 2 * kTickMs;
 constexpr int kRuns = 20;
 
-const char* g_device = nullptr;
 int g_failures = 0;
 
-double CpuMs() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return (static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e6 +
-          static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec)) /
-         1e3;
-}
-
-double NowMs() {
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
+using bench::CpuMs;
+using bench::NowMs;
 
 std::string Row(console::Screen& screen, int row) {
   std::string text;
@@ -153,16 +144,5 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: quiv-debug-driver DEVICE\n");
     return 2;
   }
-  g_device = argv[1];
-  platform::WallClock clock;
-  auto line = std::make_unique<platform::DeviceLine>(clock);
-  const platform::OpenResult opened = line->Open(g_device);
-  if (!opened.ok) {
-    std::fprintf(stderr, "%s: %.*s\n", g_device, static_cast<int>(opened.reason.size()), opened.reason.data());
-    return 2;
-  }
-  platform::PcSettings settings;
-  settings.serial_lines[0] = line.get();
-  auto pc = std::make_unique<platform::Pc>(clock, settings);
-  return platform::RunProgram(*pc, &Commands);
+  return bench::RunOnDevice(argv[1], &Commands);
 }

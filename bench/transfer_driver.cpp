@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/wall_time_driver.h"
 #include "console/tick_timer.h"
 #include "link/board_protocol.h"
 #include "link/file_record.h"
@@ -85,15 +86,5 @@ int main(int argc, char** argv) {
   }
   g_image = argv[2];
   g_download = argv[3];
-  platform::WallClock clock;
-  auto line = std::make_unique<platform::DeviceLine>(clock);
-  const platform::OpenResult opened = line->Open(argv[1]);
-  if (!opened.ok) {
-    std::fprintf(stderr, "%s: %.*s\n", argv[1], static_cast<int>(opened.reason.size()), opened.reason.data());
-    return 2;
-  }
-  platform::PcSettings settings;
-  settings.serial_lines[0] = line.get();
-  auto pc = std::make_unique<platform::Pc>(clock, settings);
-  return platform::RunProgram(*pc, &Transfers);
+  return bench::RunOnDevice(argv[1], &Transfers);
 }

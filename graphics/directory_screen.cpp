@@ -75,7 +75,11 @@ bool DirectoryScreen::StoreEntry() {
 void DirectoryScreen::FitToEntries() {
   const auto rows = static_cast<uint16_t>((browser_.entryCount + kDirectoryCellsPerRow - 1) / kDirectoryCellsPerRow);
   if (rows < kDirectoryRows) {
-    browser_ = DirectoryBrowser{0, browser_.entryCount, 0, 0, 0, browser_.directoryInvalid};
+    // All of it fits: nothing to scroll, the cursor back on the first cell.
+    browser_.maxTopRow = 0;
+    browser_.topRow = 0;
+    browser_.cursorRow = 0;
+    browser_.cursorColumn = 0;
     return;
   }
   // The cursor keeps its place; the top row comes back within the directory.
@@ -99,7 +103,7 @@ void DirectoryScreen::DrawDirectory() {
     pos = screen_.WriteChar(pos, entry.type);
     pos = screen_.WriteChar(pos, '-');
     for (char c : entry.name) pos = screen_.WriteChar(pos, static_cast<uint8_t>(c));
-    for (int i_blank = 0; i_blank < kCellTrailingBlanks; ++i_blank) pos = screen_.WriteChar(pos, ' ');
+    for (int blank = 0; blank < kCellTrailingBlanks; ++blank) pos = screen_.WriteChar(pos, ' ');
   }
   for (uint32_t cell = shown; cell < kDirectoryCells; ++cell) {
     for (int column = 0; column < kDirectoryCellWidth; ++column) pos = screen_.WriteChar(pos, ' ');

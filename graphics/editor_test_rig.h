@@ -169,22 +169,16 @@ struct ScriptedEditor {
 // A PC in virtual time with the served board on COM1 and the mailbox on top:
 // each exchange runs virtual time by itself.
 struct MailboxRig {
-  MailboxRig() : pc(clock, Settings(&line, directory.path().c_str())) {
+  MailboxRig() : pc(clock, board_link::bench::PcSettingsWith(&line, directory.path().c_str())) {
     line.board_line().set_recording(true);
     ticks.InstallTickHook();
     serial.SerialOpen(board_link::bench::kCom1, board_link::bench::kCom1Irq);
   }
 
   board::Board& board() { return line.board(); }
-  std::vector<uint8_t> ToBoard() const { return BytesOneWay(true); }
-  std::vector<uint8_t> FromBoard() const { return BytesOneWay(false); }
-  std::vector<platform::Nanos> ToBoardTimes() const {
-    std::vector<platform::Nanos> times;
-    for (const auto& t : line.board_line().traffic()) {
-      if (t.to_board) times.push_back(t.time);
-    }
-    return times;
-  }
+  std::vector<uint8_t> ToBoard() const { return board_link::bench::BytesOneWay(line.board_line(), true); }
+  std::vector<uint8_t> FromBoard() const { return board_link::bench::BytesOneWay(line.board_line(), false); }
+  std::vector<platform::Nanos> ToBoardTimes() const { return board_link::bench::ToBoardTimes(line.board_line()); }
   void ClearTraffic() { line.board_line().ClearTraffic(); }
 
   board_link::bench::BoundedClock clock;
@@ -196,20 +190,6 @@ struct MailboxRig {
   board_link::BoardProtocol protocol{serial};
   EditorMailbox mailbox{protocol, serial, ticks};
 
- private:
-  static platform::PcSettings Settings(platform::SerialLine* com1, const char* directory) {
-    platform::PcSettings settings;
-    settings.current_directory = directory;
-    settings.serial_lines[0] = com1;
-    return settings;
-  }
-  std::vector<uint8_t> BytesOneWay(bool to_board) const {
-    std::vector<uint8_t> bytes;
-    for (const auto& t : line.board_line().traffic()) {
-      if (t.to_board == to_board) bytes.push_back(t.byte);
-    }
-    return bytes;
-  }
 };
 
 }  // namespace graphics::test

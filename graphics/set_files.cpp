@@ -64,8 +64,7 @@ void SetFiles::BuildSavePrompt(const EntryName& current) {
 void SetFiles::SaveGraphicsSet() {
   screen_.SaveScreen();
   if (!mailbox_.EditorExchange(EditorCommand::kGetSetName)) {
-    Message(kCantTalkToBoard);
-    screen_.RestoreScreen();
+    EndWith(kCantTalkToBoard);
     return;
   }
   EntryName current;
@@ -84,21 +83,18 @@ void SetFiles::SaveGraphicsSet() {
     pair_.Name(current.data(), current.size());
   } else {
     // The board's name may not choose where the PC writes: nothing is sent or written.
-    Message(kCantSaveVideo);
-    screen_.RestoreScreen();
+    EndWith(kCantSaveVideo);
     return;
   }
   if (!mailbox_.EditorExchange(EditorCommand::kTransferBegin)) {
-    Message(kCantTalkToBoard);
-    screen_.RestoreScreen();
+    EndWith(kCantTalkToBoard);
     return;
   }
   prompt_.ShowPrompt(kSavingVideo);
   if (!images_.DownloadVideoImage(pair_.video.record())) {
     // The editor is told the transfer is over whatever it answers; the data file is not written.
     mailbox_.EditorExchange(EditorCommand::kTransferEnd);
-    Message(kCantSaveVideo);
-    screen_.RestoreScreen();
+    EndWith(kCantSaveVideo);
     return;
   }
   prompt_.ShowPrompt(kSavingData);
@@ -142,22 +138,19 @@ void SetFiles::LoadGraphicsSet() {
   }
   pair_.Name(answer.text, answer.length);
   if (!mailbox_.EditorExchange(EditorCommand::kTransferBegin)) {
-    Message(kCantTalkToBoard);
-    screen_.RestoreScreen();
+    EndWith(kCantTalkToBoard);
     return;
   }
   prompt_.ShowPrompt(kLoadingVideo);
   if (!images_.UploadVideoImage(pair_.video.record())) {
     // The data file is not loaded, the set is not named and the directory is not fetched.
     mailbox_.EditorExchange(EditorCommand::kTransferEnd);
-    Message(kCantLoadVideo);
-    screen_.RestoreScreen();
+    EndWith(kCantLoadVideo);
     return;
   }
   LoadDataFile();
   if (!mailbox_.EditorExchange(EditorCommand::kTransferEnd)) {
-    Message(kCantTalkToBoard);
-    screen_.RestoreScreen();
+    EndWith(kCantTalkToBoard);
     return;
   }
   RequestSetName();

@@ -55,6 +55,11 @@ class SetFiles {
 
  private:
   void Message(const char* text) { prompt_.ShowMessageAndWait(text); }
+  // A message over the dialog, then the screen as it was.
+  void EndWith(const char* text) {
+    Message(text);
+    screen_.RestoreScreen();
+  }
   // The save question with the editor's name for its set in it.
   void BuildSavePrompt(const EntryName& current);
   // Loads the data file, converting one of the old layout; what failed is shown.

@@ -124,6 +124,30 @@ class TemporaryDirectory {
   std::string path_;
 };
 
+// A PC whose COM1 is cabled to `com1`, with `directory` as DOS's current directory.
+inline platform::PcSettings PcSettingsWith(platform::SerialLine* com1, const char* directory) {
+  platform::PcSettings settings;
+  settings.current_directory = directory;
+  settings.serial_lines[0] = com1;
+  return settings;
+}
+
+// The bytes one way on a board's cable, in order, and when each byte to the board had left the PC's UART.
+inline std::vector<uint8_t> BytesOneWay(const platform::BoardLine& line, bool to_board) {
+  std::vector<uint8_t> bytes;
+  for (const auto& t : line.traffic()) {
+    if (t.to_board == to_board) bytes.push_back(t.byte);
+  }
+  return bytes;
+}
+inline std::vector<Nanos> ToBoardTimes(const platform::BoardLine& line) {
+  std::vector<Nanos> times;
+  for (const auto& t : line.traffic()) {
+    if (t.to_board) times.push_back(t.time);
+  }
+  return times;
+}
+
 // What stands behind COM1.
 enum class FarEnd : uint8_t { kBoard, kScripted };
 
@@ -131,9 +155,9 @@ enum class FarEnd : uint8_t { kBoard, kScripted };
 class LinkRig {
  public:
   explicit LinkRig(FarEnd far_end = FarEnd::kBoard, bool open = true)
-      : pc(clock, Settings(far_end == FarEnd::kBoard ? static_cast<platform::SerialLine*>(&board_line)
-                                                      : &scripted_line,
-                           directory.path().c_str())) {
+      : pc(clock, PcSettingsWith(far_end == FarEnd::kBoard ? static_cast<platform::SerialLine*>(&board_line)
+                                                            : &scripted_line,
+                                 directory.path().c_str())) {
     board_line.set_recording(true);
     ticks.InstallTickHook();
     if (open) serial.SerialOpen(kCom1, kCom1Irq);
@@ -154,16 +178,10 @@ class LinkRig {
 
   board::Board& board() { return board_line.board(); }
   // The bytes each way on the board's cable, in order.
-  std::vector<uint8_t> ToBoard() const { return BytesOneWay(true); }
-  std::vector<uint8_t> FromBoard() const { return BytesOneWay(false); }
+  std::vector<uint8_t> ToBoard() const { return bench::BytesOneWay(board_line, true); }
+  std::vector<uint8_t> FromBoard() const { return bench::BytesOneWay(board_line, false); }
   // When each byte to the board had left the PC's UART.
-  std::vector<Nanos> ToBoardTimes() const {
-    std::vector<Nanos> times;
-    for (const auto& t : board_line.traffic()) {
-      if (t.to_board) times.push_back(t.time);
-    }
-    return times;
-  }
+  std::vector<Nanos> ToBoardTimes() const { return bench::ToBoardTimes(board_line); }
 
   BoundedClock clock;
   TemporaryDirectory directory;
@@ -175,21 +193,6 @@ class LinkRig {
   BoardProtocol protocol{serial};
   FileServices files{pc.dos};
   MemoryImageFile images{files, protocol};
-
- private:
-  static platform::PcSettings Settings(platform::SerialLine* com1, const char* directory) {
-    platform::PcSettings settings;
-    settings.current_directory = directory;
-    settings.serial_lines[0] = com1;
-    return settings;
-  }
-  std::vector<uint8_t> BytesOneWay(bool to_board) const {
-    std::vector<uint8_t> bytes;
-    for (const auto& t : board_line.traffic()) {
-      if (t.to_board == to_board) bytes.push_back(t.byte);
-    }
-    return bytes;
-  }
 };
 
 // Bytes as a short text: hexadecimal, a run of four or more equal bytes as "00*522".

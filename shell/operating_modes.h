@@ -47,6 +47,8 @@ struct ModeEntry {
 };
 
 void IgnoreKey(ModeContext& context, uint16_t key_code);
+// Running with the debug code, and Halted: the debugger's console stays as it
+// is, across a go and its BRK.
 void NoEnterAction(ModeContext& context);
 // Blanks the work area, rows 2-20, and parks the cursor below the screen
 // (console::ClearWorkArea, which the subsystems' own enter handlers call

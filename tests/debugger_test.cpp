@@ -60,7 +60,8 @@ TEST(DebugCommandLine, ALineTypedBeforeTheWorkAreaWasClearedIsDropped) {
   sim.board().faults().silent = true;
   sim.RunFor(3 * kSecond);
   ASSERT_EQ(StatusText(sim), "Not communicating.  Need power?    ");
-  // It comes back halted, whose mode keeps the work area as it finds it.
+  // It comes back halted, whose mode leaves the work area as it finds it: no
+  // prompt, and only what is typed now is the line.
   sim.board().faults().silent = false;
   sim.board().set_status(0x14);
   sim.line(0).BoardChanged();
@@ -74,6 +75,46 @@ TEST(DebugCommandLine, ALineTypedBeforeTheWorkAreaWasClearedIsDropped) {
   const std::vector<std::string> requests = Describe(run.Steps());
   ASSERT_FALSE(requests.empty());
   EXPECT_EQ(requests[0], "write 0034 = 05");
+}
+
+// Running or halted with the debug code keeps the work area as it finds it,
+// so that the console goes on across a go and its BRK; entered where another
+// mode had the work area, that is a blank one without a prompt, and the keys
+// still make the line.
+TEST(DebugCommandLine, ADebugModeEnteredWithoutTheConsoleOnTheScreenKeepsTheBlankWorkArea) {
+  struct Case {
+    const char* what;
+    uint8_t first;  // the status quiv starts with
+    int silent_for_ms;  // then the board without power for this long
+    uint8_t then;   // and back with this status
+  };
+  const Case cases[] = {
+      {"quiv started with the program halted", 0x14, 0, 0x14},
+      {"quiv started with the program running", 0x24, 0, 0x24},
+      {"the board back halted after a silent spell", 0x14, 3000, 0x14},
+      {"the board back running after a silent spell", 0x34, 3000, 0x34},
+      {"halted after the program ran without the debug code", 0x20, 0, 0x10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QuivRun run(c.first);
+    platform::Simulation& sim = run.sim;
+    if (c.silent_for_ms > 0) {
+      sim.board().faults().silent = true;
+      sim.RunFor(c.silent_for_ms * kMillisecond);
+      ASSERT_EQ(StatusText(sim), "Not communicating.  Need power?    ");
+      sim.board().faults().silent = false;
+      sim.line(0).BoardChanged();
+    }
+    sim.board().set_status(c.then);
+    sim.RunFor(2 * kSecond);
+    ASSERT_EQ(sim.Row(0).substr(0, 22), "<<< Debug commands >>>");
+    EXPECT_EQ(Transcript(sim), Rows(19, ""));
+    run.Type("Z");
+    EXPECT_EQ(LastRows(sim, 1), Rows{" Z"});
+    run.Press({keys::kEnter});
+    EXPECT_EQ(LastRows(sim, 3), (Rows{" Z", "Huh?", "-"}));
+  }
 }
 
 TEST(DebugCommandLine, LinesAnsweredWithoutTheBoard) {

@@ -182,7 +182,7 @@ TEST(StatusLine, ModeChangesBetweenDebugModesKeepTheWorkArea) {
   sim.RunFor(kSecond);
   EXPECT_EQ(StatusText(sim), "Halted during program execution.   ");
   EXPECT_EQ(sim.Row(0), kDebugHelp0);
-  EXPECT_EQ(sim.Char(10, 5), 'X');  // NoEnterAction leaves the work area
+  EXPECT_EQ(sim.Char(10, 5), 'X');  // the console stays as it was
 }
 
 TEST(StatusLine, RunningToRunningDebugKeepsTheTextAndChangesTheHelp) {

@@ -11,8 +11,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 
 source "$here/quiv_board.sh"
 start_quiv_board "$quiv_board"
-directory=$(mktemp -d)
-trap 'stop_quiv_board; rm -rf "$directory"' EXIT
+in_fresh_directory
 
 # Two records {bank, start, length, data}: the code at bank 0, start 0 (the
 # processor's 8000), and the reset vector at bank 0, start 7FFC (FFFC).
@@ -31,7 +30,6 @@ code=(
   01 02 03 04  # 8020 the table
 )
 image=(00 00 00 00 "$(printf '%02X' ${#code[@]})" 00 "${code[@]}" 00 00 FC 7F 02 00 00 80)
-printf "$(printf '\\x%s' "${image[@]}")" > "$directory/SUM.PRG"
+printf "$(printf '\\x%s' "${image[@]}")" > SUM.PRG
 
-cd "$directory"
 bash "$here/../../platform/e2e/terminal_e2e.sh" "$quiv" "$scenario"

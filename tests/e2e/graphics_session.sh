@@ -11,9 +11,6 @@ here=$(cd "$(dirname "$0")" && pwd)
 
 source "$here/quiv_board.sh"
 start_quiv_board "$quiv_board"
-directory=$(mktemp -d)
-trap 'stop_quiv_board; rm -rf "$directory"' EXIT
-
-cd "$directory"
+in_fresh_directory
 # A save or a load of a whole set takes over half a minute of line time.
 E2E_TIMEOUT=${E2E_TIMEOUT:-90} bash "$here/../../platform/e2e/terminal_e2e.sh" "$quiv" "$scenario"

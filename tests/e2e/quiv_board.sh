@@ -1,6 +1,8 @@
 # Sourced by the end-to-end scripts: starts quiv-board on a pseudo-terminal
 # and sets E2E_PTY to its path; stop_quiv_board ends it (on exit by default).
-# Usage: start_quiv_board QUIV_BOARD [OPTION...]
+# in_fresh_directory then moves into an empty directory of its own (E2E_DIR),
+# removed with the board on exit, for scenarios that make or leave files.
+# Usage: start_quiv_board QUIV_BOARD [OPTION...]; in_fresh_directory
 stop_quiv_board() {
   kill "$board_pid" 2>/dev/null || true
   wait "$board_pid" 2>/dev/null || true
@@ -21,4 +23,11 @@ start_quiv_board() {
   E2E_PTY=$(sed -n 's/^quiv-board: serving on //p' "$board_out")
   [ -n "$E2E_PTY" ] || { echo "quiv-board did not say where it serves"; exit 1; }
   export E2E_PTY
+}
+
+in_fresh_directory() {
+  E2E_DIR=$(mktemp -d)
+  export E2E_DIR
+  trap 'stop_quiv_board; rm -rf "$E2E_DIR"' EXIT
+  cd "$E2E_DIR"
 }
