@@ -9,9 +9,10 @@
 // pty) cannot run the line faster than its rate. Until then the descriptor is
 // left out of the PC's waits. The UART lands them no faster than its line
 // rate. Bytes the descriptor cannot take yet wait in a fixed ring until it can
-// (at the next byte sent or the next input), so the machine never blocks. A far end that fails or goes away reads as silence:
-// bytes sent meanwhile are lost, and the line is opened again about once a
-// second, when the UART next sends.
+// (at the next byte sent or the next input), so the machine never blocks. A
+// far end that fails or goes away reads as silence: bytes sent meanwhile are
+// lost, and the line is opened again about once a second, when the UART next
+// sends.
 //
 // When the UART is slower than the far end and the receive ring fills up, the
 // line stops reading until the UART has taken half of it, and the descriptor

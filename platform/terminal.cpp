@@ -154,7 +154,8 @@ void Terminal::TakeScreen(uint8_t mode) {
   std::array<char, 256> reset{};
   const std::size_t reset_length = ResetSequence(reset.data(), reset.size());
   ArmTerminalRescue(shell_mode_, std::string_view(reset.data(), reset_length), drawn_.data());
-  clock_.AddInput(STDIN_FILENO, &Terminal::OnInput, this);
+  // A key can wait a frame: the short sleeps of a status poll leave the terminal out.
+  clock_.AddInput(STDIN_FILENO, &Terminal::OnInput, this, RedrawThrottle::kFrame);
   CheckSize();
 }
 

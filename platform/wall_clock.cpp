@@ -29,9 +29,10 @@ WallClock::WallClock(TimeSource source)
 
 Nanos WallClock::Now() const { return stall_guard_.PcTime(source_() - origin_); }
 
-bool WallClock::AddInput(int fd, InputReady ready, void* context) {
+bool WallClock::AddInput(int fd, InputReady ready, void* context, Nanos at_most_every) {
   if (input_count_ == kMaxInputs) return false;
-  inputs_[input_count_++] = Input{fd, ready, context};
+  // Never looked at yet: the first sleep looks.
+  inputs_[input_count_++] = Input{fd, ready, context, 0, at_most_every, -at_most_every};
   return true;
 }
 
@@ -73,6 +74,19 @@ void WallClock::RemoveBeforeSleep(void* context) {
   }
 }
 
+Nanos WallClock::LookedAt(int fd) const {
+  for (int i = 0; i < input_count_; ++i) {
+    if (inputs_[i].fd == fd) return inputs_[i].looked_at;
+  }
+  return 0;
+}
+
+void WallClock::NoteLooked(int fd, Nanos now) {
+  for (int i = 0; i < input_count_; ++i) {
+    if (inputs_[i].fd == fd) inputs_[i].looked_at = now;
+  }
+}
+
 void WallClock::HoldInput(int fd, Nanos until) {
   for (int i = 0; i < input_count_; ++i) {
     if (inputs_[i].fd == fd) inputs_[i].held_until = until;
@@ -104,11 +118,16 @@ Nanos WallClock::SleepUntil(Nanos due) {
     int watched_count = 0;
     Nanos wake = due;
     for (int i = 0; i < count; ++i) {
-      if (inputs[i].held_until > now) {
-        if (inputs[i].held_until < wake) wake = inputs[i].held_until;
-        continue;
+      if (inputs[i].held_until > now && inputs[i].held_until < wake) wake = inputs[i].held_until;
+    }
+    for (int i = 0; i < count; ++i) {
+      const Input& input = inputs[i];
+      if (input.held_until > now) continue;
+      if (input.at_most_every > 0) {
+        if (wake - now < input.at_most_every && now - LookedAt(input.fd) < input.at_most_every) continue;
+        NoteLooked(input.fd, now);
       }
-      fds[watched_count] = pollfd{inputs[i].fd, POLLIN, 0};
+      fds[watched_count] = pollfd{input.fd, POLLIN, 0};
       watched[watched_count++] = i;
     }
     timespec timeout{};

@@ -48,7 +48,10 @@ class WallClock final : public Clock {
 
   // False when all kMaxInputs places are taken. A callback may throw
   // ProgramTerminated to end the program; it unwinds out of SleepUntil.
-  bool AddInput(int fd, InputReady ready, void* context);
+  // With `at_most_every`, a short sleep leaves the input out when it was
+  // looked at less than that long ago: the keyboard, whose keys can wait a
+  // frame, costs the many short sleeps of a status poll nothing.
+  bool AddInput(int fd, InputReady ready, void* context, Nanos at_most_every = 0);
   // The one input that only the handler of `signals` makes readable.
   void AddSignalInput(int fd, InputReady ready, void* context, std::span<const int> signals);
   // Either kind; the signals of a signal input are let in again.
@@ -69,7 +72,12 @@ class WallClock final : public Clock {
     InputReady ready = nullptr;
     void* context = nullptr;
     Nanos held_until = 0;
+    Nanos at_most_every = 0;
+    Nanos looked_at = 0;
   };
+
+  Nanos LookedAt(int fd) const;
+  void NoteLooked(int fd, Nanos now);
 
   TimeSource source_;
   Nanos origin_ = 0;

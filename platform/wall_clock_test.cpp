@@ -194,6 +194,22 @@ TEST(WallClock, AfterAStallTheTimeResumesWhereItStopped) {
   EXPECT_EQ(clock.Now(), 23 * kMillisecond);
 }
 
+TEST(WallClock, AnInputLookedAtAtMostSoOftenWaitsOutTheShortSleepsInBetween) {
+  WallClock clock;
+  Pipe keyboard;
+  Reader reader{&keyboard};
+  ASSERT_TRUE(clock.AddInput(keyboard.read_end(), &Reader::Ready, &reader, kSecond));
+  keyboard.Put('a');
+  keyboard.Put('b');
+  clock.SleepUntil(clock.Now() + kMillisecond);
+  EXPECT_EQ(reader.calls, 1) << "not looked at yet: the first short sleep looks";
+  clock.SleepUntil(clock.Now() + kMillisecond);
+  EXPECT_EQ(reader.calls, 1) << "looked at a moment ago: a short sleep leaves it out";
+  clock.SleepUntil(kNever);
+  EXPECT_EQ(reader.calls, 2) << "a long sleep always looks";
+  EXPECT_EQ(reader.byte, 'b');
+}
+
 TEST(WallClock, InputPlacesAreFixed) {
   WallClock clock;
   for (int i = 0; i < WallClock::kMaxInputs; ++i) {
