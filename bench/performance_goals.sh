@@ -62,6 +62,32 @@ polls() {
   tail -1 "$work/$2.err" | sed -n 's/.*(\([0-9]*\) status polls).*/\1/p'
 }
 
+# poll_rate PID NAME SECONDS: the status polls a second that the far end answers.
+poll_rate() {
+  local p0 p1 t0 t1
+  p0=$(polls "$1" "$2"); t0=$(now)
+  sleep "$3"
+  p1=$(polls "$1" "$2"); t1=$(now)
+  awk -v p=$((p1 - p0)) -v t0="$t0" -v t1="$t1" 'BEGIN { printf "%.0f", p / (t1 - t0) }'
+}
+# cpu_percent PID SECONDS FORMAT: the process's share of a core over that long.
+cpu_percent() {
+  local c0 c1 t0 t1
+  c0=$(cpu_ns "$1"); t0=$(now)
+  sleep "$2"
+  c1=$(cpu_ns "$1"); t1=$(now)
+  awk -v c=$((c1 - c0)) -v t0="$t0" -v t1="$t1" -v f="$3" 'BEGIN { printf f, 100 * c / 1e9 / (t1 - t0) }'
+}
+
+# f6_file NAME: F6, the file's name at the prompt, and Enter.
+f6_file() {
+  tmux -S "$socket" send-keys F6
+  until screen_shows "File name?"; do sleep 0.05; done
+  tmux -S "$socket" send-keys -l "$1"
+  sleep 0.3
+  tmux -S "$socket" send-keys Enter
+}
+
 results="$work/results"
 # result WHAT MEASURED GOAL OK
 result() {
@@ -78,10 +104,7 @@ start_far_end board1 "$board"
 board1=$far_pid
 start_quiv "$quiv" "$far_pty"
 sleep 2
-p0=$(polls "$board1" board1); t0=$(now)
-sleep 3
-p1=$(polls "$board1" board1); t1=$(now)
-rate=$(awk -v p=$((p1 - p0)) -v t0="$t0" -v t1="$t1" 'BEGIN { printf "%.0f", p / (t1 - t0) }')
+rate=$(poll_rate "$board1" board1 3)
 start_far_end board2 "$board"
 board2=$far_pid
 "$bare" "$far_pty" "$rate" $((seconds + 2)) > "$work/bare.out" &
@@ -91,11 +114,12 @@ p0=$(polls "$board1" board1); q0=$(cpu_ns "$quiv_pid"); b0=$(cpu_ns "$bare_pid")
 sleep "$seconds"
 p1=$(polls "$board1" board1); q1=$(cpu_ns "$quiv_pid"); b1=$(cpu_ns "$bare_pid"); t1=$(now)
 wait "$bare_pid"
-read -r poll_rate quiv_cpu bare_cpu ratio us_per_poll < <(awk -v p=$((p1 - p0)) -v q=$((q1 - q0)) -v b=$((b1 - b0)) \
-  -v t0="$t0" -v t1="$t1" 'BEGIN { t = t1 - t0; printf "%.0f %.2f %.2f %.2f %.1f\n",
-  p / t, 100 * q / 1e9 / t, 100 * b / 1e9 / t, q / b, q / 1e3 / p }')
-echo "  quiv ${poll_rate} polls a second, ${us_per_poll} us of CPU a poll; the bare loop at ${rate} a second"
-result "polling a board that answers" "quiv ${quiv_cpu} % of a core, the bare loop ${bare_cpu} %: ${ratio}x" \
+# Set against each other a poll for a poll, should quiv's rate have wandered from the bare loop's.
+read -r poll_rate quiv_cpu bare_cpu ratio quiv_us bare_us < <(awk -v p=$((p1 - p0)) -v q=$((q1 - q0)) -v b=$((b1 - b0)) \
+  -v r="$rate" -v t0="$t0" -v t1="$t1" 'BEGIN { t = t1 - t0; qp = q / p; bp = b / (r * t)
+  printf "%.0f %.2f %.2f %.2f %.1f %.1f\n", p / t, 100 * q / 1e9 / t, 100 * b / 1e9 / t, qp / bp, qp / 1e3, bp / 1e3 }')
+echo "  quiv ${poll_rate} polls a second, ${quiv_us} us of CPU a poll; the bare loop ${rate} a second, ${bare_us} us a poll"
+result "polling a board that answers" "quiv ${quiv_cpu} % of a core, the bare loop ${bare_cpu} %: ${ratio}x a poll" \
   "within 1.5x of the bare loop" "$(at_most "$ratio" 1.5)"
 result "poll rate against quiv-board" "${poll_rate}/s" "the line's rate, ${line_rate}/s, not more" \
   "$(at_most "$poll_rate" $((line_rate + 1)))"
@@ -107,10 +131,7 @@ echo "== polling a far end that answers at once, 10 s"
 start_far_end instant "$instant"
 start_quiv "$quiv" "$far_pty"
 sleep 2
-p0=$(polls "$far_pid" instant); t0=$(now)
-sleep 10
-p1=$(polls "$far_pid" instant); t1=$(now)
-instant_rate=$(awk -v p=$((p1 - p0)) -v t0="$t0" -v t1="$t1" 'BEGIN { printf "%.0f", p / (t1 - t0) }')
+instant_rate=$(poll_rate "$far_pid" instant 10)
 result "poll rate against a far end that answers at once" "${instant_rate}/s" \
   "the line's rate, ${line_rate}/s, not more" "$(at_most "$instant_rate" $((line_rate + 1)))"
 stop_quiv
@@ -120,10 +141,7 @@ echo "== a board that never answers, ${seconds} s"
 start_far_end silent "$board" --silent
 start_quiv "$quiv" "$far_pty"
 sleep 2
-c0=$(cpu_ns "$quiv_pid"); t0=$(now)
-sleep "$seconds"
-c1=$(cpu_ns "$quiv_pid"); t1=$(now)
-silent_cpu=$(awk -v c=$((c1 - c0)) -v t0="$t0" -v t1="$t1" 'BEGIN { printf "%.3f", 100 * c / 1e9 / (t1 - t0) }')
+silent_cpu=$(cpu_percent "$quiv_pid" "$seconds" "%.3f")
 result "a board that never answers" "${silent_cpu} % of a core" "at most 0.2 %" "$(at_most "$silent_cpu" 0.2)"
 stop_quiv
 stop_far_end "$far_pid"
@@ -135,18 +153,17 @@ sleep 2
 tmux -S "$socket" send-keys F6
 until screen_shows "File name?"; do sleep 0.05; done
 sleep 1
-c0=$(cpu_ns "$quiv_pid"); t0=$(now)
-sleep "$seconds"
-c1=$(cpu_ns "$quiv_pid"); t1=$(now)
-key_cpu=$(awk -v c=$((c1 - c0)) -v t0="$t0" -v t1="$t1" 'BEGIN { printf "%.4f", 100 * c / 1e9 / (t1 - t0) }')
+key_cpu=$(cpu_percent "$quiv_pid" "$seconds" "%.4f")
 result "waiting for a key (ticks only)" "${key_cpu} % of a core" "at most 0.05 %" "$(at_most "$key_cpu" 0.05)"
 tmux -S "$socket" send-keys Escape
 sleep 0.3
 stop_quiv
 stop_far_end "$far_pid"
 
-echo "== a virtual minute of the main loop polling the simulated board (best of 5)"
-minute_ms=$("$idle" --benchmark_filter=MinutePollingTheBoard --benchmark_repetitions=5 --benchmark_format=csv 2>/dev/null |
+# Single runs, the best of 20: a busy machine only ever makes a run slower.
+echo "== a virtual minute of the main loop polling the simulated board (the best of 20 runs)"
+minute_ms=$("$idle" --benchmark_filter=MinutePollingTheBoard --benchmark_min_time=0.001 --benchmark_repetitions=20 \
+  --benchmark_format=csv 2>/dev/null |
   awk -F, '$1 ~ /MinutePollingTheBoard\/real_time"$/ && $5 == "ms" { if (best == "" || $3 < best) best = $3 }
            END { printf "%.1f", best }')
 speed=$(awk -v ms="$minute_ms" 'BEGIN { printf "%.0f", 60000 / ms }')
@@ -191,20 +208,14 @@ start_quiv "$counted" "$far_pty" QUIV_ALLOC_REPORT="$work/alloc.txt" QUIV_ALLOC_
 sleep 4
 tmux -S "$socket" send-keys F2
 sleep 0.5
-tmux -S "$socket" send-keys F6
-sleep 0.3
-tmux -S "$socket" send-keys -l nothere.prg
-tmux -S "$socket" send-keys Enter
+f6_file nothere.prg
 until screen_shows "Press a key"; do sleep 0.05; done
 tmux -S "$socket" send-keys Space
 sleep 0.3
 # A small image: one record of 0x400 bytes.
 printf '\x00\x00\x00\x00\x00\x04' > "$work/SMALL.PRG"
 head -c 1024 /dev/urandom >> "$work/SMALL.PRG"
-tmux -S "$socket" send-keys F6
-sleep 0.3
-tmux -S "$socket" send-keys -l small.prg
-tmux -S "$socket" send-keys Enter
+f6_file small.prg
 until screen_shows "Nintendo reset needs to be pressed"; do sleep 0.05; done
 tmux -S "$socket" send-keys Space
 # Past the counted time, then out.

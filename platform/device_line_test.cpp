@@ -185,14 +185,24 @@ TEST(DeviceLine, CarriesBytesBothWaysAsTheyAre) {
   EXPECT_EQ(ReadBytes(pty.master(), to_board.size()), to_board);
 }
 
-TEST(DeviceLine, TheBytesSentBetweenTwoSleepsAreWrittenTogether) {
+// A line on a pty at 9600 8N2 that writes the bytes sent between sleeps together.
+struct LineWithRuns {
+  LineWithRuns() {
+    line.set_write_runs(true);
+    ok = line.Open(pty.slave_path()).ok;
+    line.Configure(k9600_8N2);
+  }
   PtyPair pty;
   WallClock clock;
-  DeviceLine line(clock);
-  line.set_write_runs(true);
-  ASSERT_TRUE(line.Open(pty.slave_path()).ok);
-  line.Configure(k9600_8N2);
-  constexpr Nanos kChar = k9600_8N2.CharacterTime();
+  DeviceLine line{clock};
+  bool ok = false;
+};
+constexpr Nanos kChar = k9600_8N2.CharacterTime();
+
+TEST(DeviceLine, TheBytesSentBetweenTwoSleepsAreWrittenTogether) {
+  LineWithRuns open;
+  ASSERT_TRUE(open.ok);
+  auto& [pty, clock, line, ok] = open;
 
   // A frame is held while the PC runs...
   line.Send(';', clock.Now() + kChar);
@@ -213,13 +223,9 @@ TEST(DeviceLine, TheBytesSentBetweenTwoSleepsAreWrittenTogether) {
 }
 
 TEST(DeviceLine, AFarEndThatAnswersAtOnceIsHeardOneCharacterAfterTheFrameHasLeft) {
-  PtyPair pty;
-  WallClock clock;
-  DeviceLine line(clock);
-  line.set_write_runs(true);
-  ASSERT_TRUE(line.Open(pty.slave_path()).ok);
-  line.Configure(k9600_8N2);
-  constexpr Nanos kChar = k9600_8N2.CharacterTime();
+  LineWithRuns open;
+  ASSERT_TRUE(open.ok);
+  auto& [pty, clock, line, ok] = open;
 
   // A status poll whose last byte leaves the UART two character times from now.
   const Nanos last_leaves = clock.Now() + 2 * kChar;

@@ -94,7 +94,10 @@ void Machine::Wait(Nanos extra_slack, CallSite where) {
     return virtual_time_ ? event->due : event->due - event->lead;
   };
   Event* earliest = Earliest();
-  Nanos now = clock_.Now();
+  // An event that the wall clock had already reached when it was last read
+  // needs no new reading (the wall clock, not the machine's time, which may be
+  // ahead of it).
+  Nanos now = earliest != nullptr && !virtual_time_ && handled_from(earliest) <= wall_read_ ? wall_read_ : clock_.Now();
   if (earliest == nullptr || handled_from(earliest) > now) {
     const Nanos until = virtual_time_ ? (earliest == nullptr ? kNever : earliest->due) : NextWakeUp(extra_slack);
     const uint64_t changes = schedule_changes_;
@@ -102,6 +105,7 @@ void Machine::Wait(Nanos extra_slack, CallSite where) {
     // Input, or a test that had the processor meanwhile, may have armed an event.
     if (schedule_changes_ != changes) earliest = Earliest();
   }
+  wall_read_ = now;
   if (earliest != nullptr && handled_from(earliest) <= now) {
     // Handled late or early in wall time, the machine's time is the event's.
     if (earliest->due > now_) now_ = earliest->due;

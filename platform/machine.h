@@ -6,8 +6,9 @@
 // passes only in WaitForInterrupt(), the processor's HLT.
 //
 // Every port access goes through here, many thousands of times a second of
-// line time: the fast paths are inline, the interrupt side is one byte of
-// state, the ports one table, and only armed events are looked at.
+// line time: the fast paths are inline at every call site (so that each has
+// its own prediction of the device it reaches), the interrupt side is one
+// byte of state, the ports one table, and only armed events are looked at.
 #pragma once
 
 #include <array>
@@ -88,13 +89,13 @@ class Machine {
 
   // I/O port bus. Ports from kPortCount on are an empty bus.
   void Attach(uint16_t first_port, uint16_t count, PortDevice* device);
-  uint8_t In(uint16_t port, CallSite where = CallSite::current()) {
+  [[gnu::always_inline]] uint8_t In(uint16_t port, CallSite where = CallSite::current()) {
     Touch(where);
     const uint8_t value = DeviceAt(port)->In(port);
     TakeInterrupts();
     return value;
   }
-  void Out(uint16_t port, uint8_t value, CallSite where = CallSite::current()) {
+  [[gnu::always_inline]] void Out(uint16_t port, uint8_t value, CallSite where = CallSite::current()) {
     Touch(where);
     DeviceAt(port)->Out(port, value);
     TakeInterrupts();
@@ -114,13 +115,13 @@ class Machine {
     TakeInterrupts();
   }
   // PUSHF; CLI ... POPF: returns the flag as it was and clears it.
-  bool SaveAndDisableInterrupts(CallSite where = CallSite::current()) {
+  [[gnu::always_inline]] bool SaveAndDisableInterrupts(CallSite where = CallSite::current()) {
     Touch(where);
     const bool was = InterruptsEnabled();
     interrupt_state_ &= static_cast<uint8_t>(~kInterruptFlag);
     return was;
   }
-  void RestoreInterrupts(bool enabled, CallSite where = CallSite::current()) {
+  [[gnu::always_inline]] void RestoreInterrupts(bool enabled, CallSite where = CallSite::current()) {
     Touch(where);
     if (enabled) {
       interrupt_state_ |= kInterruptFlag;
@@ -214,7 +215,8 @@ class Machine {
 
   Clock& clock_;
   const bool virtual_time_;
-  Nanos now_ = 0;  // the machine's time in wall time
+  Nanos now_ = 0;        // the machine's time in wall time
+  Nanos wall_read_ = 0;  // the wall clock when last read
   uint8_t interrupt_state_ = 0;
   uint64_t calls_before_look_ = kBusyWaitLimit;
   Nanos time_at_last_look_ = 0;

@@ -13,12 +13,12 @@ Pic8259::Pic8259(Machine& machine) : machine_(machine) {
 void Pic8259::SetLine(int line, bool level) {
   const auto bit = static_cast<uint8_t>(1u << line);
   if (((levels_ & bit) != 0) == level) return;  // only an edge changes anything
-  if (level) {
-    levels_ |= bit;
-    requests_ |= bit;
-  } else {
-    levels_ &= static_cast<uint8_t>(~bit);
+  if (!level) {
+    levels_ &= static_cast<uint8_t>(~bit);  // a request once latched stays
+    return;
   }
+  levels_ |= bit;
+  requests_ |= bit;
   UpdateRequest();
 }
 
@@ -49,7 +49,8 @@ uint8_t Pic8259::Acknowledge() {
   const auto bit = static_cast<uint8_t>(1u << line);
   requests_ &= static_cast<uint8_t>(~bit);
   in_service_ |= bit;
-  UpdateRequest();
+  // It was the highest request; every other one now waits behind it.
+  machine_.SetInterruptRequest(false);
   return static_cast<uint8_t>(kVectorBase + line);
 }
 

@@ -116,7 +116,7 @@ int RunPc(const Options& options, ProgramEntry entry, WallClock& clock,
   pc->dos.SetConsole(&terminal);
   pc->pit.SetListener(&terminal);
   SignalWatch watch{signals, terminal};
-  if (signals.ok()) clock.AddInput(signals.fd(), &OnSignal, &watch);
+  if (signals.ok()) clock.AddSignalInput(signals.fd(), &OnSignal, &watch, signals.caught());
 
   int exit_code = kExitInternalError;
   try {
@@ -129,6 +129,7 @@ int RunPc(const Options& options, ProgramEntry entry, WallClock& clock,
     std::fputs("quiv: stopped by an internal error\n", stderr);
   }
   terminal.Close();
+  if (signals.ok()) clock.RemoveInput(signals.fd());
   if (terminal.interrupted()) std::fputs("quiv: ended by Ctrl-C three times within a second\n", stderr);
   return exit_code;
 }

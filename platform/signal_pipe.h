@@ -31,6 +31,8 @@ class SignalPipe {
   int fd() const { return read_fd_; }
   // The next caught signal, or 0 when none waits.
   int Take();
+  // The signals caught.
+  std::span<const int> caught() const { return {signals_.data(), static_cast<std::size_t>(signal_count_)}; }
 
  private:
   static void Handle(int signal_number);

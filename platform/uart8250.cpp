@@ -11,6 +11,28 @@ constexpr uint8_t kCableModemLines = Uart8250::kMsrCts | Uart8250::kMsrDsr | Uar
 constexpr uint8_t kMsrDeltas = 0x0F;
 constexpr uint8_t kMsrLines = 0xF0;
 
+// The causes, on their IER bits.
+constexpr uint8_t kCauseReceived = Uart8250::kIerReceivedData;
+constexpr uint8_t kCauseHoldingEmpty = Uart8250::kIerTransmitterEmpty;
+constexpr uint8_t kCauseLineStatus = Uart8250::kIerLineStatus;
+constexpr uint8_t kCauseModemStatus = Uart8250::kIerModemStatus;
+
+// IIR for each set of enabled causes: the one of highest priority.
+constexpr std::array<uint8_t, 16> kIirOfCauses = [] {
+  std::array<uint8_t, 16> iir{};
+  for (unsigned causes = 0; causes < 16; ++causes) {
+    iir[causes] = (causes & kCauseLineStatus)     ? Uart8250::kIirLineStatus
+                  : (causes & kCauseReceived)     ? Uart8250::kIirReceivedData
+                  : (causes & kCauseHoldingEmpty) ? Uart8250::kIirTransmitterEmpty
+                  : (causes & kCauseModemStatus)  ? Uart8250::kIirModemStatus
+                                                  : Uart8250::kIirNone;
+  }
+  return iir;
+}();
+static_assert(kIirOfCauses[kCauseLineStatus | kCauseReceived] == Uart8250::kIirLineStatus);
+static_assert(kIirOfCauses[kCauseHoldingEmpty | kCauseModemStatus] == Uart8250::kIirTransmitterEmpty);
+static_assert(kIirOfCauses[0] == Uart8250::kIirNone);
+
 LineSettings DecodeSettings(uint8_t lcr, uint16_t divisor) {
   LineSettings settings;
   settings.baud = divisor == 0 ? 0 : Uart8250::kBaudClock / divisor;
@@ -69,8 +91,8 @@ uint8_t Uart8250::In(uint16_t port) {
   switch (port - base_) {
     case kData: {
       if (dlab) return static_cast<uint8_t>(divisor_);
-      if (data_ready_) {
-        data_ready_ = false;
+      if (Cause(kCauseReceived)) {
+        SetCause(kCauseReceived, false);
         UpdateInterruptOutput();
       }
       return rbr_;
@@ -81,7 +103,7 @@ uint8_t Uart8250::In(uint16_t port) {
       const uint8_t value = InterruptId();
       // Reading IIR is how the chip learns that THR empty was seen.
       if (value == kIirTransmitterEmpty) {
-        thre_interrupt_ = false;
+        SetCause(kCauseHoldingEmpty, false);
         UpdateInterruptOutput();
       }
       return value;
@@ -91,11 +113,12 @@ uint8_t Uart8250::In(uint16_t port) {
     case kModemControl:
       return mcr_;
     case kLineStatus: {
-      const auto value = static_cast<uint8_t>((data_ready_ ? kLsrDataReady : 0) | (overrun_ ? kLsrOverrun : 0) |
+      const auto value = static_cast<uint8_t>((Cause(kCauseReceived) ? kLsrDataReady : 0) |
+                                              (Cause(kCauseLineStatus) ? kLsrOverrun : 0) |
                                               (thr_full_ ? 0 : kLsrHoldingEmpty) |
                                               (thr_full_ || shifting_ ? 0 : kLsrTransmitterEmpty));
-      if (overrun_) {
-        overrun_ = false;
+      if (Cause(kCauseLineStatus)) {
+        SetCause(kCauseLineStatus, false);
         UpdateInterruptOutput();
       }
       return value;
@@ -104,6 +127,7 @@ uint8_t Uart8250::In(uint16_t port) {
       const uint8_t value = msr_;
       if (msr_ & kMsrDeltas) {
         msr_ &= kMsrLines;
+        SetCause(kCauseModemStatus, false);
         UpdateInterruptOutput();
       }
       return value;
@@ -152,20 +176,7 @@ void Uart8250::Out(uint16_t port, uint8_t value) {
 }
 
 uint8_t Uart8250::InterruptId() const {
-  if ((ier_ & kIerLineStatus) && overrun_) return kIirLineStatus;
-  if ((ier_ & kIerReceivedData) && data_ready_) return kIirReceivedData;
-  if ((ier_ & kIerTransmitterEmpty) && thre_interrupt_) return kIirTransmitterEmpty;
-  if ((ier_ & kIerModemStatus) && (msr_ & kMsrDeltas)) return kIirModemStatus;
-  return kIirNone;
-}
-
-void Uart8250::UpdateInterruptOutput() {
-  const bool output = InterruptId() != kIirNone && (mcr_ & kMcrOut2);
-  // Only this chip's own changes reach the 8259, so that a quiet UART on a
-  // shared line never pulls it down under a busy one.
-  if (output == irq_output_) return;
-  irq_output_ = output;
-  pic_.SetLine(irq_line_, output);
+  return kIirOfCauses[causes_ & ier_];
 }
 
 void Uart8250::UpdateSettings() {
@@ -182,7 +193,7 @@ void Uart8250::WriteHoldingRegister(uint8_t value) {
   thr_ = value;
   thr_full_ = true;
   thr_sent_ahead_ = false;
-  thre_interrupt_ = false;
+  SetCause(kCauseHoldingEmpty, false);
   StartShiftingIfIdle(machine_.Now());
   // Waiting behind the byte that shifts, its place on the line is fixed too.
   if (thr_full_ && shifting_ && line_ != nullptr && line_->takes_bytes_ahead()) {
@@ -196,7 +207,7 @@ void Uart8250::WriteInterruptEnable(uint8_t value) {
   ier_ = value;
   // Switching the THR empty interrupt on while THR is empty raises it again,
   // even when it was seen before: drivers re-arm transmission this way.
-  if (enabling_thre && !thr_full_) thre_interrupt_ = true;
+  if (enabling_thre && !thr_full_) SetCause(kCauseHoldingEmpty, true);
 }
 
 void Uart8250::StartShiftingIfIdle(Nanos start) {
@@ -204,7 +215,7 @@ void Uart8250::StartShiftingIfIdle(Nanos start) {
   shift_register_ = thr_;
   thr_full_ = false;
   shifting_ = true;
-  thre_interrupt_ = true;
+  SetCause(kCauseHoldingEmpty, true);
   const Nanos on_line = start + settings_.CharacterTime();
   machine_.Schedule(&shifted_out_event_, on_line, 0, kTransmitLead);
   if (!thr_sent_ahead_ && line_ != nullptr && line_->takes_bytes_ahead()) {
@@ -244,9 +255,9 @@ void Uart8250::OnArrival(void* self) {
   if (uart->line_ != nullptr && uart->settings_.baud != 0 && uart->line_->NextArrival() <= now) {
     const auto byte = static_cast<uint8_t>(uart->line_->TakeArrival() & uart->DataMask());
     // RBR not read in time: as on the chip, the new byte overwrites the one waiting.
-    if (uart->data_ready_) uart->overrun_ = true;
+    if (uart->Cause(kCauseReceived)) uart->SetCause(kCauseLineStatus, true);
     uart->rbr_ = byte;
-    uart->data_ready_ = true;
+    uart->SetCause(kCauseReceived, true);
     // Counted from when the byte was due to land, for the same reason.
     uart->next_landing_ = uart->arrival_event_.due + uart->settings_.CharacterTime();
     uart->UpdateInterruptOutput();
@@ -261,6 +272,7 @@ void Uart8250::SetModemLines(uint8_t lines) {
   if (changed & kMsrDsr) deltas |= kMsrDeltaDsr;
   if (changed & kMsrDcd) deltas |= kMsrDeltaDcd;
   msr_ = static_cast<uint8_t>(lines | deltas);
+  SetCause(kCauseModemStatus, deltas != 0);
 }
 
 uint8_t Uart8250::DataMask() const {

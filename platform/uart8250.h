@@ -62,10 +62,11 @@ class Uart8250 final : public PortDevice, private ArrivalListener {
   // How far ahead of the wall clock the PC may run its transmitter: in wall
   // time a byte's leaving may be handled this early, so that the driver's next
   // bytes enter the transmitter and reach a line that takes bytes ahead in one
-  // piece for this long, rather than one wake-up of the PC for each. Every
-  // byte's time on the line stays exact, and the program's ticks still come
-  // first: the machine never runs past one of them.
-  static constexpr Nanos kTransmitLead = 50 * kMillisecond;
+  // piece, rather than one wake-up of the PC for each. Every byte's time on
+  // the line stays exact, and the program's ticks still come first: the
+  // machine never runs past one of them, so a little more than a tick means
+  // one wake-up and one write for each tick of a long run.
+  static constexpr Nanos kTransmitLead = 60 * kMillisecond;
   static constexpr uint16_t kPortCount = 8;
 
   // Register offsets from the base port.
@@ -141,7 +142,18 @@ class Uart8250 final : public PortDevice, private ArrivalListener {
   void ArrivalsChanged() override;
 
   uint8_t InterruptId() const;
-  void UpdateInterruptOutput();
+  bool Cause(uint8_t cause) const { return (causes_ & cause) != 0; }
+  void SetCause(uint8_t cause, bool up) {
+    causes_ = static_cast<uint8_t>(up ? causes_ | cause : causes_ & ~cause);
+  }
+  // Only this chip's own changes reach the 8259, so that a quiet UART on a
+  // shared line never pulls it down under a busy one.
+  void UpdateInterruptOutput() {
+    const bool output = (causes_ & ier_) != 0 && (mcr_ & kMcrOut2);
+    if (output == irq_output_) return;
+    irq_output_ = output;
+    pic_.SetLine(irq_line_, output);
+  }
   void UpdateSettings();
   void WriteHoldingRegister(uint8_t value);
   void WriteInterruptEnable(uint8_t value);
@@ -165,16 +177,18 @@ class Uart8250 final : public PortDevice, private ArrivalListener {
   uint8_t msr_ = 0;
   uint8_t scratch_ = 0;
   uint8_t rbr_ = 0;
-  bool data_ready_ = false;
-  bool overrun_ = false;
+  // The interrupt causes that are up, each on the bit of IER that enables it:
+  // received data (data ready), THR empty, line status (overrun), modem
+  // status (a delta latched in MSR). IIR and the interrupt output are a look
+  // at `causes_ & ier_`.
+  uint8_t causes_ = 0;
   uint8_t thr_ = 0;
   bool thr_full_ = false;
   // The byte in THR has been given to a line that takes bytes ahead.
   bool thr_sent_ahead_ = false;
-  // THR empty as an interrupt cause: raised when THR empties or when IER bit 1
-  // is switched on while it is empty, cleared by reading it from IIR or by a
+  // THR empty as a cause is raised when THR empties or when IER bit 1 is
+  // switched on while it is empty, and cleared by reading it from IIR or by a
   // write to THR.
-  bool thre_interrupt_ = false;
   uint8_t shift_register_ = 0;
   bool shifting_ = false;
   // The earliest moment the next byte may land in RBR.

@@ -35,7 +35,20 @@ bool WallClock::AddInput(int fd, InputReady ready, void* context) {
   return true;
 }
 
+void WallClock::AddSignalInput(int fd, InputReady ready, void* context, std::span<const int> signals) {
+  signal_input_ = Input{fd, ready, context};
+  sigemptyset(&signals_);
+  for (const int signal_number : signals) sigaddset(&signals_, signal_number);
+  pthread_sigmask(SIG_BLOCK, &signals_, &mask_in_waits_);
+  for (const int signal_number : signals) sigdelset(&mask_in_waits_, signal_number);
+}
+
 void WallClock::RemoveInput(int fd) {
+  if (signal_input_.fd == fd && fd >= 0) {
+    signal_input_ = Input{};
+    pthread_sigmask(SIG_UNBLOCK, &signals_, nullptr);
+    return;
+  }
   for (int i = 0; i < input_count_; ++i) {
     if (inputs_[i].fd == fd) {
       inputs_[i] = inputs_[--input_count_];
@@ -74,10 +87,16 @@ Nanos WallClock::SleepUntil(Nanos due) {
   } awake{stall_guard_};
   stall_guard_.Sleeping(due);
   Nanos now = Now();
-  for (int i = 0; i < before_sleep_count_; ++i) before_sleep_[i].hook(before_sleep_[i].context, now, due);
   // A copy, so that a callback may add or remove inputs.
   const std::array<Input, kMaxInputs> inputs = inputs_;
   const int count = input_count_;
+  // The hooks are told when the sleep will really end: a held input's moment
+  // may come first.
+  Nanos ends = due;
+  for (int i = 0; i < count; ++i) {
+    if (inputs[i].held_until > now && inputs[i].held_until < ends) ends = inputs[i].held_until;
+  }
+  for (int i = 0; i < before_sleep_count_; ++i) before_sleep_[i].hook(before_sleep_[i].context, now, ends);
   for (;;) {
     if (due != kNever && now >= due) return woke_at_ = now;
     std::array<pollfd, kMaxInputs> fds;     // the first watched_count are used
@@ -98,12 +117,16 @@ Nanos WallClock::SleepUntil(Nanos due) {
       timeout.tv_nsec = static_cast<long>((wake - now) % kSecond);
     }
     const Nanos before = now;
+    const bool signals_in = signal_input_.fd >= 0;
     const int ready = ppoll(fds.data(), static_cast<nfds_t>(watched_count),
-                            wake == kNever ? nullptr : &timeout, nullptr);
+                            wake == kNever ? nullptr : &timeout, signals_in ? &mask_in_waits_ : nullptr);
     now = Now();
     woke_at_ = now;
     if (ready < 0) {
-      if (errno == EINTR) continue;  // a signal: its byte waits on the signal pipe
+      if (errno != EINTR) return now;
+      if (!signals_in) continue;
+      // A signal: its byte waits on the signal pipe.
+      signal_input_.ready(signal_input_.context, POLLIN);
       return now;
     }
     if (ready > 0) {

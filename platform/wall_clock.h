@@ -11,9 +11,18 @@
 // reply cannot have come yet): it is left out of the waits until then, and
 // its owner is handed it at that moment, to read what came meanwhile with no
 // wake-up of its own.
+//
+// The signal pipe is not among the descriptors a wait looks at: its signals
+// are blocked while the PC runs and let in only by the wait itself (ppoll's
+// mask), which a signal ends; the pipe is then handed over. So no signal is
+// missed, also one that comes just before a wait, and a wait costs one
+// descriptor less.
 #pragma once
 
+#include <signal.h>
+
 #include <array>
+#include <span>
 
 #include "platform/clock.h"
 #include "platform/stall_guard.h"
@@ -40,12 +49,16 @@ class WallClock final : public Clock {
   // False when all kMaxInputs places are taken. A callback may throw
   // ProgramTerminated to end the program; it unwinds out of SleepUntil.
   bool AddInput(int fd, InputReady ready, void* context);
+  // The one input that only the handler of `signals` makes readable.
+  void AddSignalInput(int fd, InputReady ready, void* context, std::span<const int> signals);
+  // Either kind; the signals of a signal input are let in again.
   void RemoveInput(int fd);
   // Leaves the input out of the waits until `until`; its owner is handed it
   // then (with POLLIN) to look for itself.
   void HoldInput(int fd, Nanos until);
   // Hooks that run just before each sleep, in the order added (the terminal's
-  // redraw, the serial lines' held bytes). False when all places are taken.
+  // redraw, the serial lines' held bytes), told when the sleep is to end.
+  // False when all places are taken.
   static constexpr int kMaxBeforeSleep = 6;
   bool AddBeforeSleep(BeforeSleep hook, void* context);
   void RemoveBeforeSleep(void* context);
@@ -64,6 +77,9 @@ class WallClock final : public Clock {
   mutable StallGuard stall_guard_;
   std::array<Input, kMaxInputs> inputs_{};
   int input_count_ = 0;
+  Input signal_input_;
+  sigset_t signals_{};          // the signal input's, blocked but in the waits
+  sigset_t mask_in_waits_{};
   struct Hook {
     BeforeSleep hook = nullptr;
     void* context = nullptr;

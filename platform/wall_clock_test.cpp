@@ -67,21 +67,40 @@ TEST(WallClock, InputEndsTheSleepAndGoesToItsOwner) {
   EXPECT_EQ(quiet_reader.byte, 'q');
 }
 
+// Takes the signal that the pipe holds when the wait hands the pipe over.
+struct SignalWatch {
+  static void Ready(void* self, short) {
+    auto* watch = static_cast<SignalWatch*>(self);
+    watch->taken = watch->signals->Take();
+  }
+  SignalPipe* signals;
+  int taken = 0;
+};
+
 TEST(WallClock, ASignalJustBeforeTheWaitWakesIt) {
   WallClock clock;
   SignalPipe signals({SIGUSR1});
-  struct Watch {
-    static void Ready(void* self, short) {
-      auto* watch = static_cast<Watch*>(self);
-      watch->taken = watch->signals->Take();
-    }
-    SignalPipe* signals;
-    int taken = 0;
-  } watch{&signals};
-  clock.AddInput(signals.fd(), &Watch::Ready, &watch);
+  SignalWatch watch{&signals};
+  clock.AddInput(signals.fd(), &SignalWatch::Ready, &watch);
   raise(SIGUSR1);
   clock.SleepUntil(kNever);
   EXPECT_EQ(watch.taken, SIGUSR1);
+}
+
+TEST(WallClock, ASignalInputIsLetInByTheWaitAloneAndWakesIt) {
+  WallClock clock;
+  SignalPipe signals({SIGUSR2});
+  SignalWatch watch{&signals};
+  clock.AddSignalInput(signals.fd(), &SignalWatch::Ready, &watch, signals.caught());
+  // While the PC runs the signal waits; the wait lets it in, and it ends the wait.
+  raise(SIGUSR2);
+  EXPECT_EQ(signals.Take(), 0);
+  clock.SleepUntil(kNever);
+  EXPECT_EQ(watch.taken, SIGUSR2);
+
+  clock.RemoveInput(signals.fd());
+  raise(SIGUSR2);
+  EXPECT_EQ(signals.Take(), SIGUSR2) << "let in again once the input is gone";
 }
 
 TEST(WallClock, AnInputMayEndTheProgramFromTheWait) {
