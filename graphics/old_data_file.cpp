@@ -1,5 +1,6 @@
 #include "graphics/old_data_file.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace graphics {
@@ -33,15 +34,21 @@ struct Directory {
   uint16_t end_offset;     // E: the end entry's type byte
   bool pointer_seen;       // an entry other than "C"
   uint16_t last_pointer;   // the last such entry's pointer, before the shift
+  uint16_t lowest_pointer;   // of all such entries, before the shift
+  uint16_t highest_pointer;
 };
 
 // Lowers every pointer but those of "C" entries by 0x1000, remembering the last one.
 Directory ShiftDirectoryPointers(Block& block) {
-  Directory directory{false, 0, false, 0};
+  Directory directory{false, 0, false, 0, 0xFFFF, 0};
   for (uint16_t index = 0; index <= kLastEntryIndex; ++index) {
     const auto offset = static_cast<uint16_t>(kOldDirectoryStart + index * kOldEntrySize);
     const uint8_t type = block[offset];
-    if (type == kEndType) return {true, offset, directory.pointer_seen, directory.last_pointer};
+    if (type == kEndType) {
+      directory.ended = true;
+      directory.end_offset = offset;
+      return directory;
+    }
     // The last entry's pointer would lie past the block: the directory has no end.
     if (index == kLastEntryIndex) return directory;
     if (type == kCharacterSetType) continue;
@@ -52,6 +59,8 @@ Directory ShiftDirectoryPointers(Block& block) {
     pointer[1] = static_cast<uint8_t>(shifted >> 8);
     directory.pointer_seen = true;
     directory.last_pointer = value;
+    directory.lowest_pointer = std::min(directory.lowest_pointer, value);
+    directory.highest_pointer = std::max(directory.highest_pointer, value);
   }
   return directory;
 }
@@ -82,6 +91,12 @@ bool ConvertOldDataFile(board_link::FileServices& files, board_link::FileRecord 
   // A pointer below the block (a damaged or foreign file) is refused, not wrapped.
   if (directory.pointer_seen && directory.last_pointer < kOldBlockAddress) return false;
   if (move_from < directory.end_offset + kRoomAfterDirectory || move_from > kOldDataLength) return false;
+  // Only the structures from the last one up move: a pointer below it, or past
+  // the block, would come out leading to other bytes than its own (a damaged file).
+  if (directory.pointer_seen && (directory.lowest_pointer < directory.last_pointer ||
+                                 directory.highest_pointer > kOldBlockAddress + kOldDataLength)) {
+    return false;
+  }
   // The ranges overlap; memmove copies as a lowest-byte-first copy would.
   std::memmove(block.data() + (move_from - kStructureShift), block.data() + move_from, kOldDataLength - move_from);
   return WriteConverted(files, block);

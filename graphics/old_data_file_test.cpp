@@ -66,8 +66,8 @@ Conversion Convert(LinkRig& rig, const std::vector<uint8_t>& file) {
 TEST(ConvertOldDataFile, MovesTheStructuresDownAndLowersEveryPointerButTheCharacterSets) {
   auto rig = std::make_unique<LinkRig>(FarEnd::kScripted, false);
   // Eight entries end at offset 100; the last pointer that is not a "C" one is 0xC000, so S is 0x4000.
-  const std::vector<OldEntry> entries = {{'B', 0xA000}, {'C', 0x0003}, {'S', 0xB000}, {'O', 0xB800},
-                                         {'C', 0x1234}, {'P', 0xB900}, {'A', 0xC000}, {'C', 0xD500}};
+  const std::vector<OldEntry> entries = {{'B', 0xD800}, {'C', 0x0003}, {'S', 0xD000}, {'O', 0xC800},
+                                         {'C', 0x1234}, {'P', 0xC400}, {'A', 0xC000}, {'C', 0xD500}};
   ASSERT_EQ(EntryAt(8), 100);
   const std::vector<uint8_t> block = OldBlock(entries);
   const std::vector<uint8_t> file = OldFile(block);
@@ -79,7 +79,7 @@ TEST(ConvertOldDataFile, MovesTheStructuresDownAndLowersEveryPointerButTheCharac
   EXPECT_EQ(std::vector<uint8_t>(c.converted.begin(), c.converted.begin() + 6),
             (std::vector<uint8_t>{0x00, 0x00, 0x00, 0x00, 0x00, 0x50}));
   const std::vector<uint8_t> data(c.converted.begin() + 6, c.converted.end());
-  const uint16_t expected_pointers[] = {0x9000, 0x0003, 0xA000, 0xA800, 0x1234, 0xA900, 0xB000, 0xD500};
+  const uint16_t expected_pointers[] = {0xC800, 0x0003, 0xC000, 0xB800, 0x1234, 0xB400, 0xB000, 0xD500};
   for (int i = 0; i < 8; ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(PointerAt(data, EntryAt(i)), expected_pointers[i]);
@@ -113,9 +113,33 @@ TEST(ConvertOldDataFile, TheLastPointerMustLeaveRoomAfterTheDirectoryAndLieInThe
   auto rig = std::make_unique<LinkRig>(FarEnd::kScripted, false);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    std::vector<OldEntry> entries(7, {'B', 0xA000});
+    std::vector<OldEntry> entries(7, {'C', 0xA000});
     entries.push_back({'S', c.last_pointer});
     const Conversion conversion = Convert(*rig, OldFile(OldBlock(entries)));
+    EXPECT_EQ(conversion.ok, c.converts);
+    EXPECT_EQ(conversion.converted.size(), c.converts ? 0x5006u : 0u) << "nothing written when refused";
+  }
+}
+
+TEST(ConvertOldDataFile, EveryPointerMustLeadIntoTheStructuresThatMove) {
+  struct Case {
+    const char* what;
+    uint16_t other_pointer;  // of an entry before the last one, whose pointer is 0xC000
+    bool converts;
+  };
+  const Case cases[] = {
+      {"above the last one", 0xD000, true},
+      {"equal to the last one", 0xC000, true},
+      {"at the block's end", 0xE000, true},
+      {"below the last one: its structure would not move", 0xBFFF, false},
+      {"far below, in the directory's room", 0x9000, false},
+      {"past the block", 0xE001, false},
+      {"at address 0", 0x0000, false},
+  };
+  auto rig = std::make_unique<LinkRig>(FarEnd::kScripted, false);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Conversion conversion = Convert(*rig, OldFile(OldBlock({{'B', c.other_pointer}, {'C', 0x0000}, {'S', 0xC000}})));
     EXPECT_EQ(conversion.ok, c.converts);
     EXPECT_EQ(conversion.converted.size(), c.converts ? 0x5006u : 0u) << "nothing written when refused";
   }

@@ -79,7 +79,7 @@ void SetFiles::SaveGraphicsSet() {
   if (answer.length != 0) {
     // What the user types is the user's choice, as at the file-name prompt.
     pair_.Name(answer.text, answer.length);
-  } else if (IsPlainFileName(current)) {
+  } else if (MaySaveUnder(current)) {
     pair_.Name(current.data(), current.size());
   } else {
     // The board's name may not choose where the PC writes: nothing is sent or written.
@@ -126,6 +126,13 @@ void SetFiles::RequestSetName() {
   while (length < kNameLength && path[length] != '.' && path[length] != '\0') ++length;
   uint8_t* name = mailbox_.EditorRequest.data() + kNameField;
   std::fill_n(std::copy_n(path, length, name), kNameLength - length, ' ');
+  has_loaded_name_ = std::strcmp(path + length, kDataExtension) == 0;
+  loaded_name_.fill(' ');
+  std::copy_n(path, length, loaded_name_.begin());
+}
+
+bool SetFiles::MaySaveUnder(const EntryName& current) const {
+  return IsPlainFileName(current) || (has_loaded_name_ && current == loaded_name_);
 }
 
 void SetFiles::LoadGraphicsSet() {

@@ -66,6 +66,8 @@ class SetFiles {
   void LoadDataFile();
   // The set name the editor is given: the .DRW path up to its first ".", blank-filled to 8.
   void RequestSetName();
+  // Whether Enter may save under the editor's name for its set.
+  bool MaySaveUnder(const EntryName& current) const;
 
   console::Screen& screen_;
   console::PromptLine& prompt_;
@@ -76,6 +78,10 @@ class SetFiles {
   SetFilePair pair_;
   board_link::NamedFile<sizeof kConvertedFileName> converted_{board_link::kNotOpen, "TEMP$$$X.DRW"};
   bool UseConvertedFile = false;
+  // The name L gave the set, when it is the whole name typed there: the
+  // editor offering it back names the files the user loaded, directory and all.
+  EntryName loaded_name_{};
+  bool has_loaded_name_ = false;
   console::EntryNameInput name_field_;
   char save_prompt_[kSavePromptSize] = {};
 };

@@ -179,6 +179,55 @@ TEST(SaveGraphicsSet, EveryWayOutAfterTransferBeginSendsTransferEnd) {
   }
 }
 
+TEST(SaveGraphicsSet, EnterSavesASetLoadedFromADirectoryBackThere) {
+  struct Case {
+    const char* what;
+    std::string loaded;       // typed at L, in the directory LV
+    std::string editor_name;  // what the editor calls its set at S, empty for what L gave it
+    bool saved;
+  };
+  const Case cases[] = {
+      {"the name L gave it", "lv/hero", "", true},
+      {"a name L cut at its point", "lv/a.b", "", false},
+      {"a name of the editor's own", "lv/hero", "LV/X    ", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GraphicsRun run(Entries(1));
+    std::filesystem::create_directory(run.sim->PathOf("lv"));
+    const std::vector<uint8_t> small = ImageRecord(0, 0, Pattern(0x100, 5));
+    for (const char* name : {"HERO.VID", "HERO.DRW", "A.B.VID", "A.B.DRW"}) {
+      WriteFile(run.sim->PathOf(std::string("lv/") + name), small);
+    }
+    run.Press({keys::ForCharacter('l')}, kSecond);
+    run.Answer(c.loaded, 10 * kMillisecond);
+    ASSERT_TRUE(RunUntilPrompt(run, std::string(console::kFunctionKeyBarText)));
+    run.sim->RunFor(kSecond);
+    if (!c.editor_name.empty()) run.editor.set_name = c.editor_name;
+    FillMemories(run.board());
+    run.Forget();
+
+    run.Press({keys::ForCharacter('s')}, kSecond);
+    run.Press({keys::kEnter}, 10 * kMillisecond);
+    if (!c.saved) {
+      EXPECT_EQ(run.PromptRow(), WithPressAKey("Can't save this video file."));
+      run.Press({keys::kEnter}, 10 * kMillisecond);
+    }
+    ASSERT_TRUE(RunUntilPrompt(run, std::string(console::kFunctionKeyBarText)));
+    EXPECT_EQ(run.Commands(), c.saved ? (std::vector<C>{C::kGetSetName, C::kTransferBegin, C::kTransferEnd})
+                                      : std::vector<C>{C::kGetSetName});
+    EXPECT_EQ(FilesIn(run.sim->PathOf("lv")), (std::vector<std::string>{"A.B.DRW", "A.B.VID", "HERO.DRW", "HERO.VID"}));
+    const std::vector<uint8_t> data = Read(run.sim->PathOf("lv/HERO.DRW"));
+    if (c.saved) {
+      ASSERT_EQ(data.size(), 0x5006u);
+      EXPECT_TRUE(std::equal(data.begin() + 6, data.end(), run.board().program_memory().begin()));
+    } else {
+      EXPECT_EQ(data, small);
+    }
+    EXPECT_EQ(FilesIn(run.sim->directory()), std::vector<std::string>{"lv"}) << "nothing beside the directory";
+  }
+}
+
 // quiv with these set files in its directory and a board whose memories hold a pattern.
 struct LoadRun {
   explicit LoadRun(const std::vector<std::pair<std::string, std::vector<uint8_t>>>& files) : run(Entries(1)) {

@@ -1,6 +1,11 @@
 // The status line and the operating modes, following the board's status byte.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "tests/scenario.h"
 
 namespace scenario {
@@ -60,37 +65,56 @@ TEST(StatusLine, EachStatusByteSelectsItsMode) {
   }
 }
 
-TEST(StatusLine, AStatusThatDiffersOnEveryPollIsNeverActedOn) {
-  // A board whose status flips between two modes on every poll.
-  struct FlippingBoard : platform::SerialLine {
-    void Configure(const platform::LineSettings&) override {}
-    void Send(uint8_t byte, Nanos now) override {
-      if (previous == 0x3B && byte == 0x0D) {
-        reply = flip ? 0x05 : 0x10;
-        flip = !flip;
+// A board that answers each status poll as `answer` says for the poll's
+// number (counted from 0): a byte, or nothing (kNoAnswer). It notes the status
+// text that each poll finds on the screen, what the poll before led to.
+constexpr int kNoAnswer = -1;
+struct PollAnswerer : platform::SerialLine {
+  explicit PollAnswerer(std::function<int(std::size_t poll)> answer_) : answer(std::move(answer_)) {}
+  void Configure(const platform::LineSettings&) override {}
+  void Send(uint8_t byte, Nanos now) override {
+    if (previous == 0x3B && byte == 0x0D) {
+      seen.push_back(StatusText(*sim));
+      const int reply_byte = answer(seen.size() - 1);
+      if (reply_byte != kNoAnswer) {
+        reply = static_cast<uint8_t>(reply_byte);
         reply_at = now + 1'145'833;
         NotifyArrivals();
       }
-      previous = byte;
     }
-    Nanos NextArrival() const override { return reply_at; }
-    uint8_t TakeArrival() override {
-      reply_at = platform::kNever;
-      return reply;
-    }
-    uint8_t previous = 0;
-    uint8_t reply = 0;
-    bool flip = false;
-    Nanos reply_at = platform::kNever;
-  } line;
-  platform::SimulationSettings settings;
-  settings.cables[0] = platform::Cable::kCustom;
-  settings.custom_lines[0] = &line;
-  QuivRun run(0x00, settings);
-  run.sim.RunFor(10 * kSecond);
-  EXPECT_EQ(StatusText(run.sim), "Not communicating.  Need power?    ");
-  EXPECT_EQ(PagingWord(run.sim), "disabled.");
-  EXPECT_EQ(run.sim.Row(0), kBlank);
+    previous = byte;
+  }
+  Nanos NextArrival() const override { return reply_at; }
+  uint8_t TakeArrival() override {
+    reply_at = platform::kNever;
+    return reply;
+  }
+  // quiv on a simulated PC with this board behind COM1.
+  std::unique_ptr<platform::Simulation> Start() {
+    platform::SimulationSettings settings;
+    settings.cables[0] = platform::Cable::kCustom;
+    settings.custom_lines[0] = this;
+    auto started = std::make_unique<platform::Simulation>(&shell::QuivProgram, settings);
+    sim = started.get();
+    return started;
+  }
+
+  std::function<int(std::size_t)> answer;
+  platform::Simulation* sim = nullptr;
+  std::vector<std::string> seen;
+  uint8_t previous = 0;
+  uint8_t reply = 0;
+  Nanos reply_at = platform::kNever;
+};
+
+TEST(StatusLine, AStatusThatDiffersOnEveryPollIsNeverActedOn) {
+  // A board whose status flips between two modes on every poll.
+  PollAnswerer line([](std::size_t poll) { return poll % 2 == 0 ? 0x10 : 0x05; });
+  const auto sim = line.Start();
+  sim->RunFor(10 * kSecond);
+  EXPECT_EQ(StatusText(*sim), "Not communicating.  Need power?    ");
+  EXPECT_EQ(PagingWord(*sim), "disabled.");
+  EXPECT_EQ(sim->Row(0), kBlank);
 }
 
 TEST(StatusLine, OneUnansweredPollGivesNotCommunicatingAtOnceInFull) {
@@ -120,43 +144,11 @@ TEST(StatusLine, OneUnansweredPollGivesNotCommunicatingAtOnceInFull) {
 }
 
 TEST(StatusLine, ABoardBackFromOneUnansweredPollWithItsEarlierByteIsConfirmedByItsFirstAnswer) {
-  // Answers the polls from a script, a byte or nothing each, and notes the
-  // status text that each poll finds on the screen: what the poll before led to.
-  struct ScriptedBoard : platform::SerialLine {
-    void Configure(const platform::LineSettings&) override {}
-    void Send(uint8_t byte, Nanos now) override {
-      if (previous == 0x3B && byte == 0x0D) {
-        seen.push_back(StatusText(*sim));
-        const std::size_t poll = seen.size() - 1;
-        if (poll < script.size() && script[poll] >= 0) {
-          reply = static_cast<uint8_t>(script[poll]);
-          reply_at = now + 1'145'833;
-          NotifyArrivals();
-        }
-      }
-      previous = byte;
-    }
-    Nanos NextArrival() const override { return reply_at; }
-    uint8_t TakeArrival() override {
-      reply_at = platform::kNever;
-      return reply;
-    }
-    platform::Simulation* sim = nullptr;
-    std::vector<int> script;
-    std::vector<std::string> seen;
-    uint8_t previous = 0;
-    uint8_t reply = 0;
-    Nanos reply_at = platform::kNever;
-  } line;
-  constexpr int kNoAnswer = -1;
   // Confirmed by two answers; a poll and its repeat unanswered; the same byte once more.
-  line.script = {0x04, 0x04, kNoAnswer, kNoAnswer, 0x04};
-  platform::SimulationSettings settings;
-  settings.cables[0] = platform::Cable::kCustom;
-  settings.custom_lines[0] = &line;
-  platform::Simulation sim(&shell::QuivProgram, settings);
-  line.sim = &sim;
-  sim.RunFor(5 * kSecond);
+  const std::vector<int> script = {0x04, 0x04, kNoAnswer, kNoAnswer, 0x04};
+  PollAnswerer line([&](std::size_t poll) { return poll < script.size() ? script[poll] : kNoAnswer; });
+  const auto sim = line.Start();
+  sim->RunFor(5 * kSecond);
 
   ASSERT_GE(line.seen.size(), 6u);
   EXPECT_EQ(line.seen[2], "Ready to load a program or utility.");

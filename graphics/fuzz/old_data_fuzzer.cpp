@@ -4,6 +4,7 @@
 // Each conversion must refuse or write exactly what a plain model of the
 // conversion rules gives, never touch memory outside the block, and leave the
 // old file as it was.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -26,8 +27,9 @@ uint16_t Word(const std::vector<uint8_t>& b, std::size_t at) { return static_cas
 // The rules as they read: the directory from offset 12 in 11-byte entries to
 // its 0xFF, at most 2233 of them; every pointer but a "C" one 0x1000 lower; the
 // structures from the last such pointer moved down 0x1000, lowest byte first,
-// if they start at least 0x2001 past the end entry and within the block. A set
-// of character sets alone has no structures to move.
+// if they start at least 0x2001 past the end entry and within the block, and
+// no other such pointer lies below the last one or past the block. A set of
+// character sets alone has no structures to move.
 std::optional<std::vector<uint8_t>> Model(std::vector<uint8_t> block) {
   std::size_t end = 0;
   for (std::size_t entry = 0;; ++entry) {
@@ -39,16 +41,21 @@ std::optional<std::vector<uint8_t>> Model(std::vector<uint8_t> block) {
     if (entry == 2233) return std::nullopt;
   }
   std::optional<uint16_t> last;
+  uint16_t lowest = 0xFFFF;
+  uint16_t highest = 0;
   for (std::size_t at = 12; at < end; at += 11) {
     if (block[at] == 'C') continue;
     const uint16_t pointer = Word(block, at + 9);
     last = pointer;
+    lowest = std::min(lowest, pointer);
+    highest = std::max(highest, pointer);
     block[at + 9] = static_cast<uint8_t>(pointer - 0x1000);
     block[at + 10] = static_cast<uint8_t>((pointer - 0x1000) >> 8);
   }
   if (last && *last < 0x8000) return std::nullopt;
   const std::size_t start = last ? *last - 0x8000 : kBlock;
   if (start < end + 0x2001 || start > kBlock) return std::nullopt;
+  if (last && (lowest < *last || highest > 0xE000)) return std::nullopt;
   for (std::size_t i = start; i < kBlock; ++i) block[i - 0x1000] = block[i];
   std::vector<uint8_t> file = {0x00, 0x00, 0x00, 0x00, 0x00, 0x50};
   file.insert(file.end(), block.begin(), block.begin() + 0x5000);
