@@ -99,7 +99,7 @@ at_most() { awk -v v="$1" -v l="$2" 'BEGIN { print (v <= l) ? 1 : 0 }'; }
 # One character at 9600 baud, 8N2; an exchange is three of them.
 line_rate=$(awk 'BEGIN { printf "%.0f", 9600 / 11 / 3 }')
 
-echo "== polling a board that answers, ${seconds} s, beside a bare write-sleep-read loop"
+echo "== polling a board that answers, 3 x ${seconds} s, beside a bare write-sleep-read loop"
 start_far_end board1 "$board"
 board1=$far_pid
 start_quiv "$quiv" "$far_pty"
@@ -107,17 +107,26 @@ sleep 2
 rate=$(poll_rate "$board1" board1 3)
 start_far_end board2 "$board"
 board2=$far_pid
-"$bare" "$far_pty" "$rate" $((seconds + 2)) > "$work/bare.out" &
+# Three windows of the run, the median of them: the machine's other work moves
+# either process's figure by a tenth now and then.
+windows=3
+"$bare" "$far_pty" "$rate" $((windows * (seconds + 1) + 3)) > "$work/bare.out" &
 bare_pid=$!
 sleep 1
-p0=$(polls "$board1" board1); q0=$(cpu_ns "$quiv_pid"); b0=$(cpu_ns "$bare_pid"); t0=$(now)
-sleep "$seconds"
-p1=$(polls "$board1" board1); q1=$(cpu_ns "$quiv_pid"); b1=$(cpu_ns "$bare_pid"); t1=$(now)
+: > "$work/windows"
+for _ in $(seq "$windows"); do
+  p0=$(polls "$board1" board1); q0=$(cpu_ns "$quiv_pid"); b0=$(cpu_ns "$bare_pid"); t0=$(now)
+  sleep "$seconds"
+  p1=$(polls "$board1" board1); q1=$(cpu_ns "$quiv_pid"); b1=$(cpu_ns "$bare_pid"); t1=$(now)
+  # Set against each other a poll for a poll, should quiv's rate have wandered from the bare loop's.
+  awk -v p=$((p1 - p0)) -v q=$((q1 - q0)) -v b=$((b1 - b0)) -v r="$rate" -v t0="$t0" -v t1="$t1" \
+    'BEGIN { t = t1 - t0; qp = q / p; bp = b / (r * t)
+    printf "%.2f %.0f %.2f %.2f %.1f %.1f\n", qp / bp, p / t, 100 * q / 1e9 / t, 100 * b / 1e9 / t, qp / 1e3, bp / 1e3 }' \
+    >> "$work/windows"
+done
 wait "$bare_pid"
-# Set against each other a poll for a poll, should quiv's rate have wandered from the bare loop's.
-read -r poll_rate quiv_cpu bare_cpu ratio quiv_us bare_us < <(awk -v p=$((p1 - p0)) -v q=$((q1 - q0)) -v b=$((b1 - b0)) \
-  -v r="$rate" -v t0="$t0" -v t1="$t1" 'BEGIN { t = t1 - t0; qp = q / p; bp = b / (r * t)
-  printf "%.0f %.2f %.2f %.2f %.1f %.1f\n", p / t, 100 * q / 1e9 / t, 100 * b / 1e9 / t, qp / bp, qp / 1e3, bp / 1e3 }')
+read -r ratio poll_rate quiv_cpu bare_cpu quiv_us bare_us < <(sort -n "$work/windows" | sed -n 2p)
+echo "  the windows' ratios: $(cut -d' ' -f1 "$work/windows" | tr '\n' ' ')"
 echo "  quiv ${poll_rate} polls a second, ${quiv_us} us of CPU a poll; the bare loop ${rate} a second, ${bare_us} us a poll"
 result "polling a board that answers" "quiv ${quiv_cpu} % of a core, the bare loop ${bare_cpu} %: ${ratio}x a poll" \
   "within 1.5x of the bare loop" "$(at_most "$ratio" 1.5)"
@@ -160,10 +169,10 @@ sleep 0.3
 stop_quiv
 stop_far_end "$far_pid"
 
-# Single runs, the best of 20: a busy machine only ever makes a run slower.
-echo "== a virtual minute of the main loop polling the simulated board (the best of 20 runs)"
-minute_ms=$("$idle" --benchmark_filter=MinutePollingTheBoard --benchmark_min_time=0.001 --benchmark_repetitions=20 \
-  --benchmark_format=csv 2>/dev/null |
+# The best of 5 repetitions, each the mean of many minutes: a busy machine only
+# ever makes a run slower.
+echo "== a virtual minute of the main loop polling the simulated board (the best of 5)"
+minute_ms=$("$idle" --benchmark_filter=MinutePollingTheBoard --benchmark_repetitions=5 --benchmark_format=csv 2>/dev/null |
   awk -F, '$1 ~ /MinutePollingTheBoard\/real_time"$/ && $5 == "ms" { if (best == "" || $3 < best) best = $3 }
            END { printf "%.1f", best }')
 speed=$(awk -v ms="$minute_ms" 'BEGIN { printf "%.0f", 60000 / ms }')
