@@ -57,7 +57,7 @@ void Console::SetPaging(bool on) {
   }
 }
 
-void Console::CatchUp(Nanos now) {
+void Console::RunUntil(Nanos now) {
   for (;;) {
     const Nanos next = std::min(now, NextEvent());
     Advance(next);

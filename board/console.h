@@ -121,8 +121,16 @@ class Console : private CpuIo {
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
 
-  // Runs the console up to `now`; earlier moments are already done.
-  void CatchUp(Nanos now);
+  // Runs the console up to `now`; earlier moments are already done. With no
+  // program running and nothing due, only its time moves: the PC's every byte
+  // comes here.
+  void CatchUp(Nanos now) {
+    if (!running_ && now < NextEvent()) {
+      if (now > time_) time_ = now;
+      return;
+    }
+    RunUntil(now);
+  }
   // When the console next does something of its own accord that is not the
   // processor running (a reset pressed, a mailbox to serve), or kNever.
   Nanos NextEvent() const { return reset_at_ < service_at_ ? reset_at_ : service_at_; }
@@ -166,6 +174,8 @@ class Console : private CpuIo {
   uint8_t Read(uint16_t address) override;
   void Write(uint16_t address, uint8_t value) override;
 
+  // CatchUp() when the processor runs or something falls due.
+  void RunUntil(Nanos now);
   void Reset(Nanos now);
   void Serve(Nanos now);
   // The processor, or nothing, from the console's time up to `until`.

@@ -5,25 +5,36 @@
 namespace board {
 
 bool Transmitter::QueueByte(uint8_t byte, Nanos ready, const ReplyFaults& faults) {
-  return Queue({.ready = ready, .length = 1, .byte = byte, .faults = faults});
+  Reply* reply = Slot();
+  if (reply == nullptr) return false;
+  *reply = {.ready = ready, .length = 1, .byte = byte, .faults = faults};
+  Enqueue(*reply);
+  return true;
 }
 
 bool Transmitter::QueueRead(std::span<const uint8_t, kMemorySize> memory, uint16_t address,
                             uint16_t length, Nanos ready, const ReplyFaults& faults) {
-  return Queue({.ready = ready,
-                .memory = memory.data(),
-                .address = address,
-                .length = uint32_t{length} + 1,
-                .faults = faults});
+  Reply* reply = Slot();
+  if (reply == nullptr) return false;
+  *reply = {.ready = ready,
+            .memory = memory.data(),
+            .address = address,
+            .length = uint32_t{length} + 1,
+            .faults = faults};
+  Enqueue(*reply);
+  return true;
 }
 
-bool Transmitter::Queue(Reply reply) {
-  if (count_ == kQueueDepth) return false;
+// Replies are made where they wait, behind the last one: a status reply costs
+// no copies of its faults.
+Transmitter::Reply* Transmitter::Slot() {
+  if (count_ == kQueueDepth) return nullptr;
+  return &queue_[(head_ + count_) % kQueueDepth];
+}
+
+void Transmitter::Enqueue(Reply& reply) {
   SkipDroppedByte(reply);
-  if (Done(reply)) return true;  // its only byte was dropped
-  queue_[(head_ + count_) % kQueueDepth] = reply;
-  ++count_;
-  return true;
+  if (!Done(reply)) ++count_;  // else its only byte was dropped
 }
 
 Nanos Transmitter::NextArrival() const {

@@ -51,7 +51,10 @@ class Transmitter {
     ReplyFaults faults;
   };
 
-  bool Queue(Reply reply);
+  // The place behind the last reply, or null when the queue is full.
+  Reply* Slot();
+  // Takes the reply made in Slot() into the queue.
+  void Enqueue(Reply& reply);
   static uint8_t ByteAt(Reply& reply);
   static void SkipDroppedByte(Reply& reply);
   static bool Done(const Reply& reply);

@@ -38,8 +38,22 @@ ScreenPos Screen::WriteChar(ScreenPos pos, uint8_t character) {
 }
 
 ScreenPos Screen::WriteString(ScreenPos pos, const char* text) {
-  for (; *text != '\0'; ++text) pos = WriteChar(pos, static_cast<uint8_t>(*text));
-  return pos;
+  const int row = RowOf(pos);
+  const int column = ColumnOf(pos);
+  // A position off the screen goes the way WriteChar takes it, cell by cell.
+  if (row >= kRows || column >= kColumns) {
+    for (; *text != '\0'; ++text) pos = WriteChar(pos, static_cast<uint8_t>(*text));
+    return pos;
+  }
+  // On the screen, the cells follow each other in video memory, row after
+  // row, and the last one is followed by the first.
+  uint8_t* const cells = VideoMemory();
+  int cell = row * kColumns + column;
+  for (; *text != '\0'; ++text) {
+    cells[cell * 2] = static_cast<uint8_t>(*text);
+    if (++cell == kCells) cell = 0;
+  }
+  return Pos(cell / kColumns, cell % kColumns);
 }
 
 ScreenPos Screen::WriteHexByte(ScreenPos pos, uint8_t value) {

@@ -36,6 +36,38 @@ TEST_F(ScreenTest, WriteCharAdvancesAndWraps) {
   }
 }
 
+// A string goes on cell after cell as its characters one by one would, across
+// the end of a row and of the screen, and from a position off the screen.
+TEST_F(ScreenTest, WriteStringGoesOnAsItsCharactersOneByOneWould) {
+  struct Case {
+    const char* what;
+    ScreenPos at;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"within a row", Pos(22, 20), "disabled."},
+      {"across the end of a row", Pos(5, 76), "abcdefgh"},
+      {"across the end of the screen", Pos(24, 77), "wxyz!"},
+      {"nothing", Pos(3, 3), ""},
+      {"from the row below the screen", Pos(25, 78), "pqr"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::VirtualClock clocks[2];
+    platform::Pc pcs[2] = {{clocks[0], {}}, {clocks[1], {}}};
+    Screen by_string{pcs[0]};
+    Screen one_by_one{pcs[1]};
+    by_string.SetVideoMode();
+    one_by_one.SetVideoMode();
+    ScreenPos expected_next = c.at;
+    for (const char* p = c.text; *p != '\0'; ++p) expected_next = one_by_one.WriteChar(expected_next, static_cast<uint8_t>(*p));
+
+    EXPECT_EQ(by_string.WriteString(c.at, c.text), expected_next);
+    // The row below the screen lies in video memory too.
+    EXPECT_EQ(std::memcmp(by_string.Cell(0), one_by_one.Cell(0), (kCells + kColumns) * 2), 0);
+  }
+}
+
 TEST_F(ScreenTest, WriteCharLeavesTheAttribute) {
   screen.Cell(Pos(3, 3))[1] = AttrReverse;
   screen.WriteChar(Pos(3, 3), 'Q');

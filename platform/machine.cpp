@@ -6,19 +6,30 @@ namespace platform {
 
 Machine::Machine(Clock& clock)
     : clock_(clock), virtual_time_(clock.IsVirtual()), now_(clock.Now()), time_at_last_look_(now_) {
-  ports_.fill(&empty_bus_);
+  ports_.fill(kEmptyBus);
 }
 
 void Machine::Attach(uint16_t first_port, uint16_t count, PortDevice* device) {
   if (uint32_t{first_port} + count > kPortCount) throw std::out_of_range("a device beyond the PC's I/O ports");
-  for (uint32_t port = first_port; port < uint32_t{first_port} + count; ++port) ports_[port] = device;
+  const PortHandlers handlers{
+      [](void* context, uint16_t port) { return static_cast<PortDevice*>(context)->In(port); },
+      [](void* context, uint16_t port, uint8_t value) { static_cast<PortDevice*>(context)->Out(port, value); },
+      device};
+  for (uint32_t port = first_port; port < uint32_t{first_port} + count; ++port) ports_[port] = handlers;
+}
+
+void Machine::AttachPort(uint16_t port, PortHandlers handlers) {
+  if (port >= kPortCount) throw std::out_of_range("a device beyond the PC's I/O ports");
+  ports_[port] = handlers;
 }
 
 void Machine::OutWord(uint16_t port, uint16_t value, CallSite where) {
   Touch(where);
-  DeviceAt(port)->Out(port, static_cast<uint8_t>(value));
+  const PortHandlers& low = HandlersAt(port);
+  low.out(low.context, port, static_cast<uint8_t>(value));
   const auto high_port = static_cast<uint16_t>(port + 1);
-  DeviceAt(high_port)->Out(high_port, static_cast<uint8_t>(value >> 8));
+  const PortHandlers& high = HandlersAt(high_port);
+  high.out(high.context, high_port, static_cast<uint8_t>(value >> 8));
   TakeInterrupts();
 }
 
@@ -88,18 +99,20 @@ bool Machine::EventsOverdue() const {
 
 void Machine::Wait(Nanos extra_slack, CallSite where) {
   Touch(where);
-  // Virtual time keeps every event exact; wall time may handle one early or
-  // late within its margins, and wake once for several.
-  const auto handled_from = [this](const Event* event) {
-    return virtual_time_ ? event->due : event->due - event->lead;
-  };
+  if (virtual_time_) {
+    WaitInVirtualTime();
+    return;
+  }
+  // Wall time may handle an event early or late within its margins, and wake
+  // once for several.
+  const auto handled_from = [](const Event* event) { return event->due - event->lead; };
   Event* earliest = Earliest();
   // An event that the wall clock had already reached when it was last read
   // needs no new reading (the wall clock, not the machine's time, which may be
   // ahead of it).
-  Nanos now = earliest != nullptr && !virtual_time_ && handled_from(earliest) <= wall_read_ ? wall_read_ : clock_.Now();
+  Nanos now = earliest != nullptr && handled_from(earliest) <= wall_read_ ? wall_read_ : clock_.Now();
   if (earliest == nullptr || handled_from(earliest) > now) {
-    const Nanos until = virtual_time_ ? (earliest == nullptr ? kNever : earliest->due) : NextWakeUp(extra_slack);
+    const Nanos until = NextWakeUp(extra_slack);
     const uint64_t changes = schedule_changes_;
     now = clock_.SleepUntil(until);
     // Input, or a test that had the processor meanwhile, may have armed an event.
@@ -117,8 +130,26 @@ void Machine::Wait(Nanos extra_slack, CallSite where) {
   TakeInterrupts();
 }
 
+// Virtual time keeps every event exact: the clock jumps to the next one.
+void Machine::WaitInVirtualTime() {
+  Event* earliest = Earliest();
+  Nanos now = clock_.Now();
+  if (earliest == nullptr || earliest->due > now) {
+    const uint64_t changes = schedule_changes_;
+    now = clock_.SleepUntil(earliest == nullptr ? kNever : earliest->due);
+    // A test that had the processor meanwhile may have armed an event.
+    if (schedule_changes_ != changes) earliest = Earliest();
+  }
+  if (earliest != nullptr && earliest->due <= now) {
+    Disarm(earliest);
+    earliest->fire(earliest->context);
+  }
+  TakeInterrupts();
+}
+
 void Machine::LookForProgress(CallSite where) {
   calls_before_look_ = kBusyWaitLimit;
+  if (!virtual_time_) return;
   const Nanos now = clock_.Now();
   if (now == time_at_last_look_) throw BusyWaitStuck{where};
   time_at_last_look_ = now;
