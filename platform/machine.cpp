@@ -6,30 +6,19 @@ namespace platform {
 
 Machine::Machine(Clock& clock)
     : clock_(clock), virtual_time_(clock.IsVirtual()), now_(clock.Now()), time_at_last_look_(now_) {
-  ports_.fill(kEmptyBus);
+  ports_.fill(&empty_bus_);
 }
 
 void Machine::Attach(uint16_t first_port, uint16_t count, PortDevice* device) {
   if (uint32_t{first_port} + count > kPortCount) throw std::out_of_range("a device beyond the PC's I/O ports");
-  const PortHandlers handlers{
-      [](void* context, uint16_t port) { return static_cast<PortDevice*>(context)->In(port); },
-      [](void* context, uint16_t port, uint8_t value) { static_cast<PortDevice*>(context)->Out(port, value); },
-      device};
-  for (uint32_t port = first_port; port < uint32_t{first_port} + count; ++port) ports_[port] = handlers;
-}
-
-void Machine::AttachPort(uint16_t port, PortHandlers handlers) {
-  if (port >= kPortCount) throw std::out_of_range("a device beyond the PC's I/O ports");
-  ports_[port] = handlers;
+  for (uint32_t port = first_port; port < uint32_t{first_port} + count; ++port) ports_[port] = device;
 }
 
 void Machine::OutWord(uint16_t port, uint16_t value, CallSite where) {
   Touch(where);
-  const PortHandlers& low = HandlersAt(port);
-  low.out(low.context, port, static_cast<uint8_t>(value));
+  DeviceAt(port)->Out(port, static_cast<uint8_t>(value));
   const auto high_port = static_cast<uint16_t>(port + 1);
-  const PortHandlers& high = HandlersAt(high_port);
-  high.out(high.context, high_port, static_cast<uint8_t>(value >> 8));
+  DeviceAt(high_port)->Out(high_port, static_cast<uint8_t>(value >> 8));
   TakeInterrupts();
 }
 

@@ -38,14 +38,6 @@ class PortDevice {
   ~PortDevice() = default;
 };
 
-// What answers one I/O port: a device that gives each of its registers
-// handlers of its own is reached without looking up the register again.
-struct PortHandlers {
-  uint8_t (*in)(void* context, uint16_t port) = nullptr;
-  void (*out)(void* context, uint16_t port, uint8_t value) = nullptr;
-  void* context = nullptr;
-};
-
 // The interrupt controller as the processor sees it: the acknowledge cycle
 // that yields a vector number. It drives the INTR line with
 // Machine::SetInterruptRequest whenever the line changes, so that the
@@ -97,18 +89,15 @@ class Machine {
 
   // I/O port bus. Ports from kPortCount on are an empty bus.
   void Attach(uint16_t first_port, uint16_t count, PortDevice* device);
-  void AttachPort(uint16_t port, PortHandlers handlers);
   [[gnu::always_inline]] uint8_t In(uint16_t port, CallSite where = CallSite::current()) {
     Touch(where);
-    const PortHandlers& handlers = HandlersAt(port);
-    const uint8_t value = handlers.in(handlers.context, port);
+    const uint8_t value = DeviceAt(port)->In(port);
     TakeInterrupts();
     return value;
   }
   [[gnu::always_inline]] void Out(uint16_t port, uint8_t value, CallSite where = CallSite::current()) {
     Touch(where);
-    const PortHandlers& handlers = HandlersAt(port);
-    handlers.out(handlers.context, port, value);
+    DeviceAt(port)->Out(port, value);
     TakeInterrupts();
   }
   // A 16-bit OUT: the low byte to the port, the high byte to the next one.
@@ -192,18 +181,21 @@ class Machine {
   bool EventsOverdue() const;
 
   // Every platform call passes here: a virtual run that makes too many calls
-  // without time passing is stopped. (The count runs in wall time too, where
-  // it is only started again: one decrement costs less than asking first.) (An interrupt is raised only by a port
+  // without time passing is stopped. (An interrupt is raised only by a port
   // access, a change of the flag or an event, and is taken right after it.)
+  // The count runs in wall time too, where it is only started again: one
+  // decrement costs less than asking first.
   void Touch(CallSite where) {
     if (--calls_before_look_ == 0) [[unlikely]] LookForProgress(where);
   }
 
  private:
   // Where no device answers: reads are all ones, writes go nowhere.
-  static uint8_t EmptyBusIn(void*, uint16_t) { return 0xFF; }
-  static void EmptyBusOut(void*, uint16_t, uint8_t) {}
-  static constexpr PortHandlers kEmptyBus{&EmptyBusIn, &EmptyBusOut, nullptr};
+  class EmptyBus final : public PortDevice {
+   public:
+    uint8_t In(uint16_t) override { return 0xFF; }
+    void Out(uint16_t, uint8_t) override {}
+  };
 
   // The processor's side of interrupts in one byte, which every platform call
   // looks at once: the controller's INTR line, the interrupt flag, and whether
@@ -212,7 +204,7 @@ class Machine {
   static constexpr uint8_t kInterruptFlag = 0x02;
   static constexpr uint8_t kInHandler = 0x04;
 
-  const PortHandlers& HandlersAt(uint16_t port) const { return port < kPortCount ? ports_[port] : kEmptyBus; }
+  PortDevice* DeviceAt(uint16_t port) const { return port < kPortCount ? ports_[port] : &empty_bus_; }
   void TakeInterrupts() {
     if (interrupt_state_ == (kInterruptLine | kInterruptFlag)) [[unlikely]] DispatchInterrupts();
   }
@@ -233,7 +225,8 @@ class Machine {
   Nanos time_at_last_look_ = 0;
   InterruptController* controller_ = nullptr;
   std::array<Vector, 256> vectors_{};
-  std::array<PortHandlers, kPortCount> ports_{};
+  mutable EmptyBus empty_bus_;
+  std::array<PortDevice*, kPortCount> ports_{};
   int event_count_ = 0;
   // Only the armed events are looked at: usually the tick and a byte or two.
   std::array<Event*, kMaxEvents> armed_{};

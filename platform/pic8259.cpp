@@ -5,14 +5,7 @@
 namespace platform {
 
 Pic8259::Pic8259(Machine& machine) : machine_(machine) {
-  // Each port has its own handlers on the bus: the driver's end of interrupt
-  // goes straight to the command.
-  machine_.AttachPort(kCommandPort, {[](void* self, uint16_t) { return static_cast<Pic8259*>(self)->requests_; },
-                                     [](void* self, uint16_t, uint8_t value) { static_cast<Pic8259*>(self)->Command(value); },
-                                     this});
-  machine_.AttachPort(kMaskPort, {[](void* self, uint16_t) { return static_cast<Pic8259*>(self)->mask_; },
-                                  [](void* self, uint16_t, uint8_t value) { static_cast<Pic8259*>(self)->SetMask(value); },
-                                  this});
+  machine_.Attach(kCommandPort, 2, this);
   machine_.SetInterruptController(this);
   UpdateRequest();
 }
@@ -33,26 +26,19 @@ uint8_t Pic8259::In(uint16_t port) { return port == kMaskPort ? mask_ : requests
 
 void Pic8259::Out(uint16_t port, uint8_t value) {
   if (port == kMaskPort) {
-    SetMask(value);
-  } else {
-    Command(value);
+    mask_ = value;
+  } else if (value == kEndOfInterrupt && in_service_ != 0) {
+    // Non-specific EOI: clears the highest-priority line in service.
+    in_service_ &= static_cast<uint8_t>(in_service_ - 1);
   }
-}
-
-void Pic8259::Command(uint8_t value) {
-  if (value != kEndOfInterrupt || in_service_ == 0) return;
-  // Non-specific EOI: clears the highest-priority line in service.
-  in_service_ &= static_cast<uint8_t>(in_service_ - 1);
-  UpdateRequest();
-}
-
-void Pic8259::SetMask(uint8_t value) {
-  mask_ = value;
   UpdateRequest();
 }
 
 int Pic8259::HighestPending() const {
-  const unsigned eligible = Eligible();
+  const unsigned pending = requests_ & static_cast<uint8_t>(~mask_);
+  // Line 0 has the highest priority; a line in service holds off itself and every line below it.
+  const int first_in_service = in_service_ == 0 ? 8 : std::countr_zero(unsigned{in_service_});
+  const unsigned eligible = pending & ((1u << first_in_service) - 1u);
   return eligible == 0 ? -1 : std::countr_zero(eligible);
 }
 

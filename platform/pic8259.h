@@ -28,7 +28,7 @@ class Pic8259 final : public PortDevice, public InterruptController {
   uint8_t In(uint16_t port) override;
   void Out(uint16_t port, uint8_t value) override;
   // INTR: a request the mask passes and no line of higher priority holds off.
-  bool InterruptRequested() const { return Eligible() != 0; }
+  bool InterruptRequested() const { return HighestPending() >= 0; }
   uint8_t Acknowledge() override;
 
   uint8_t mask() const { return mask_; }
@@ -36,15 +36,6 @@ class Pic8259 final : public PortDevice, public InterruptController {
   uint8_t requests() const { return requests_; }
 
  private:
-  void Command(uint8_t value);
-  void SetMask(uint8_t value);
-  // The requests that may interrupt: unmasked, and above the highest-priority
-  // line in service (line 0 is highest; one in service holds off itself and
-  // every line below it).
-  unsigned Eligible() const {
-    const unsigned in_service_and_below = static_cast<uint8_t>((in_service_ & -in_service_) - 1);
-    return requests_ & static_cast<uint8_t>(~mask_) & in_service_and_below;
-  }
   int HighestPending() const;
   // Drives the processor's INTR line after any change.
   void UpdateRequest() { machine_.SetInterruptRequest(InterruptRequested()); }

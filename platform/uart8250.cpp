@@ -60,7 +60,7 @@ Uart8250::Uart8250(Machine& machine, Pic8259& pic, uint16_t base, int irq_line,
       irq_line_(irq_line),
       shifted_out_event_{&Uart8250::OnShiftedOut, this},
       arrival_event_{&Uart8250::OnArrival, this} {
-  AttachRegisters();
+  machine_.Attach(base_, kPortCount, this);
   machine_.Register(&shifted_out_event_);
   machine_.Register(&arrival_event_);
   settings_ = DecodeSettings(lcr_, divisor_);
@@ -85,129 +85,93 @@ void Uart8250::Connect(SerialLine* line) {
   UpdateInterruptOutput();
 }
 
-// Each register has its handlers on the bus, so that a port access goes
-// straight to the register it names.
-template <uint8_t (Uart8250::*kRead)(), void (Uart8250::*kWrite)(uint8_t)>
-PortHandlers Uart8250::RegisterHandlers() {
-  return {[](void* self, uint16_t) { return (static_cast<Uart8250*>(self)->*kRead)(); },
-          [](void* self, uint16_t, uint8_t value) { (static_cast<Uart8250*>(self)->*kWrite)(value); }, this};
-}
-
-void Uart8250::AttachRegisters() {
-  const PortHandlers registers[kPortCount] = {
-      RegisterHandlers<&Uart8250::ReadData, &Uart8250::WriteData>(),
-      RegisterHandlers<&Uart8250::ReadInterruptEnable, &Uart8250::WriteInterruptEnableRegister>(),
-      RegisterHandlers<&Uart8250::ReadInterruptId, &Uart8250::WriteIgnored>(),  // FCR of later parts
-      RegisterHandlers<&Uart8250::ReadLineControl, &Uart8250::WriteLineControl>(),
-      RegisterHandlers<&Uart8250::ReadModemControl, &Uart8250::WriteModemControl>(),
-      RegisterHandlers<&Uart8250::ReadLineStatus, &Uart8250::WriteIgnored>(),  // factory test
-      RegisterHandlers<&Uart8250::ReadModemStatus, &Uart8250::WriteIgnored>(),  // factory test
-      RegisterHandlers<&Uart8250::ReadScratch, &Uart8250::WriteScratch>(),
-  };
-  for (uint16_t offset = 0; offset < kPortCount; ++offset) {
-    machine_.AttachPort(static_cast<uint16_t>(base_ + offset), registers[offset]);
-  }
-}
-
 uint8_t Uart8250::In(uint16_t port) {
+  const bool dlab = lcr_ & kLcrDivisorLatch;
+  // Only a read that services a cause can change the interrupt output.
   switch (port - base_) {
-    case kData: return ReadData();
-    case kInterruptEnable: return ReadInterruptEnable();
-    case kInterruptId: return ReadInterruptId();
-    case kLineControl: return ReadLineControl();
-    case kModemControl: return ReadModemControl();
-    case kLineStatus: return ReadLineStatus();
-    case kModemStatus: return ReadModemStatus();
-    case kScratch: return ReadScratch();
-    default: return 0xFF;
+    case kData: {
+      if (dlab) return static_cast<uint8_t>(divisor_);
+      if (Cause(kCauseReceived)) {
+        SetCause(kCauseReceived, false);
+        UpdateInterruptOutput();
+      }
+      return rbr_;
+    }
+    case kInterruptEnable:
+      return dlab ? static_cast<uint8_t>(divisor_ >> 8) : ier_;
+    case kInterruptId: {
+      const uint8_t value = InterruptId();
+      // Reading IIR is how the chip learns that THR empty was seen.
+      if (value == kIirTransmitterEmpty) {
+        SetCause(kCauseHoldingEmpty, false);
+        UpdateInterruptOutput();
+      }
+      return value;
+    }
+    case kLineControl:
+      return lcr_;
+    case kModemControl:
+      return mcr_;
+    case kLineStatus: {
+      const auto value = static_cast<uint8_t>((Cause(kCauseReceived) ? kLsrDataReady : 0) |
+                                              (Cause(kCauseLineStatus) ? kLsrOverrun : 0) |
+                                              (thr_full_ ? 0 : kLsrHoldingEmpty) |
+                                              (thr_full_ || shifting_ ? 0 : kLsrTransmitterEmpty));
+      if (Cause(kCauseLineStatus)) {
+        SetCause(kCauseLineStatus, false);
+        UpdateInterruptOutput();
+      }
+      return value;
+    }
+    case kModemStatus: {
+      const uint8_t value = msr_;
+      if (msr_ & kMsrDeltas) {
+        msr_ &= kMsrLines;
+        SetCause(kCauseModemStatus, false);
+        UpdateInterruptOutput();
+      }
+      return value;
+    }
+    case kScratch:
+      return scratch_;
+    default:
+      return 0xFF;
   }
 }
 
 void Uart8250::Out(uint16_t port, uint8_t value) {
+  const bool dlab = lcr_ & kLcrDivisorLatch;
   switch (port - base_) {
-    case kData: WriteData(value); break;
-    case kInterruptEnable: WriteInterruptEnableRegister(value); break;
-    case kLineControl: WriteLineControl(value); break;
-    case kModemControl: WriteModemControl(value); break;
-    case kScratch: WriteScratch(value); break;
-    default: WriteIgnored(value); break;
+    case kData:
+      if (dlab) {
+        divisor_ = static_cast<uint16_t>((divisor_ & 0xFF00) | value);
+        UpdateSettings();
+      } else {
+        WriteHoldingRegister(value);
+      }
+      break;
+    case kInterruptEnable:
+      if (dlab) {
+        divisor_ = static_cast<uint16_t>((divisor_ & 0x00FF) | (value << 8));
+        UpdateSettings();
+      } else {
+        WriteInterruptEnable(static_cast<uint8_t>(value & 0x0F));
+      }
+      break;
+    case kLineControl:
+      lcr_ = value;
+      UpdateSettings();
+      break;
+    case kModemControl:
+      mcr_ = static_cast<uint8_t>(value & 0x1F);
+      break;
+    case kScratch:
+      scratch_ = value;
+      break;
+    default:
+      // FCR of later parts, and the factory-test writes to LSR and MSR.
+      break;
   }
-}
-
-// Only a read that services a cause can change the interrupt output.
-uint8_t Uart8250::ReadData() {
-  if (lcr_ & kLcrDivisorLatch) return static_cast<uint8_t>(divisor_);
-  if (Cause(kCauseReceived)) {
-    SetCause(kCauseReceived, false);
-    UpdateInterruptOutput();
-  }
-  return rbr_;
-}
-
-uint8_t Uart8250::ReadInterruptEnable() {
-  return (lcr_ & kLcrDivisorLatch) ? static_cast<uint8_t>(divisor_ >> 8) : ier_;
-}
-
-uint8_t Uart8250::ReadInterruptId() {
-  const uint8_t value = InterruptId();
-  // Reading IIR is how the chip learns that THR empty was seen.
-  if (value == kIirTransmitterEmpty) {
-    SetCause(kCauseHoldingEmpty, false);
-    UpdateInterruptOutput();
-  }
-  return value;
-}
-
-uint8_t Uart8250::ReadLineStatus() {
-  const auto value = static_cast<uint8_t>((Cause(kCauseReceived) ? kLsrDataReady : 0) |
-                                          (Cause(kCauseLineStatus) ? kLsrOverrun : 0) |
-                                          (thr_full_ ? 0 : kLsrHoldingEmpty) |
-                                          (thr_full_ || shifting_ ? 0 : kLsrTransmitterEmpty));
-  if (Cause(kCauseLineStatus)) {
-    SetCause(kCauseLineStatus, false);
-    UpdateInterruptOutput();
-  }
-  return value;
-}
-
-uint8_t Uart8250::ReadModemStatus() {
-  const uint8_t value = msr_;
-  if (msr_ & kMsrDeltas) {
-    msr_ &= kMsrLines;
-    SetCause(kCauseModemStatus, false);
-    UpdateInterruptOutput();
-  }
-  return value;
-}
-
-void Uart8250::WriteData(uint8_t value) {
-  if (lcr_ & kLcrDivisorLatch) {
-    divisor_ = static_cast<uint16_t>((divisor_ & 0xFF00) | value);
-    UpdateSettings();
-  } else {
-    WriteHoldingRegister(value);
-  }
-  UpdateInterruptOutput();
-}
-
-void Uart8250::WriteInterruptEnableRegister(uint8_t value) {
-  if (lcr_ & kLcrDivisorLatch) {
-    divisor_ = static_cast<uint16_t>((divisor_ & 0x00FF) | (value << 8));
-    UpdateSettings();
-  } else {
-    WriteInterruptEnable(static_cast<uint8_t>(value & 0x0F));
-  }
-  UpdateInterruptOutput();
-}
-
-void Uart8250::WriteLineControl(uint8_t value) {
-  lcr_ = value;
-  UpdateSettings();
-  UpdateInterruptOutput();
-}
-
-void Uart8250::WriteModemControl(uint8_t value) {
-  mcr_ = static_cast<uint8_t>(value & 0x1F);
   UpdateInterruptOutput();
 }
 

@@ -137,25 +137,6 @@ class Uart8250 final : public PortDevice, private ArrivalListener {
   bool interrupt_output() const { return irq_output_; }
 
  private:
-  template <uint8_t (Uart8250::*kRead)(), void (Uart8250::*kWrite)(uint8_t)>
-  PortHandlers RegisterHandlers();
-  void AttachRegisters();
-  // The registers as the bus reaches them (DLAB chooses what base+0 and base+1 are).
-  uint8_t ReadData();
-  uint8_t ReadInterruptEnable();
-  uint8_t ReadInterruptId();
-  uint8_t ReadLineControl() { return lcr_; }
-  uint8_t ReadModemControl() { return mcr_; }
-  uint8_t ReadLineStatus();
-  uint8_t ReadModemStatus();
-  uint8_t ReadScratch() { return scratch_; }
-  void WriteData(uint8_t value);
-  void WriteInterruptEnableRegister(uint8_t value);
-  void WriteLineControl(uint8_t value);
-  void WriteModemControl(uint8_t value);
-  void WriteScratch(uint8_t value) { scratch_ = value; }
-  void WriteIgnored(uint8_t) {}
-
   static void OnShiftedOut(void* self);
   static void OnArrival(void* self);
   void ArrivalsChanged() override;
