@@ -40,7 +40,7 @@ void Faults::StaleBeforeReply(std::initializer_list<uint8_t> bytes, ReplyKind ki
 
 void Faults::Clear() { *this = Faults{}; }
 
-ReplyFaults Faults::TakeForReply(ReplyKind kind, size_t length) {
+ReplyFaults Faults::TakeSomeForReply(ReplyKind kind, size_t length) {
   ReplyFaults result;
   if (Applies(late.replies, late.kind, kind)) {
     --late.replies;

@@ -110,9 +110,15 @@ struct Faults {
 
   // For the board: uses up what applies to a reply of `kind` with `length`
   // bytes of its own.
-  ReplyFaults TakeForReply(ReplyKind kind, size_t length);
+  ReplyFaults TakeForReply(ReplyKind kind, size_t length) {
+    if (late.replies <= 0 && drop.replies <= 0 && damage.replies <= 0 && stale.replies <= 0) return {};
+    return TakeSomeForReply(kind, length);
+  }
   // For the board: whether the write frame just completed is to be refused.
   bool TakeRefusal();
+
+ private:
+  ReplyFaults TakeSomeForReply(ReplyKind kind, size_t length);
 };
 
 }  // namespace board

@@ -81,8 +81,7 @@ uint8_t Transmitter::ByteAt(Reply& reply) {
 
 // A dropped byte is still part of what the board computed, so a dropped data
 // byte still counts in the checksum.
-void Transmitter::SkipDroppedByte(Reply& reply) {
-  if (static_cast<int32_t>(reply.position) != reply.faults.dropped) return;
+void Transmitter::SkipByte(Reply& reply) {
   if (reply.position >= reply.length) return;
   ByteAt(reply);
   ++reply.position;

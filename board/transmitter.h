@@ -56,7 +56,10 @@ class Transmitter {
   // Takes the reply made in Slot() into the queue.
   void Enqueue(Reply& reply);
   static uint8_t ByteAt(Reply& reply);
-  static void SkipDroppedByte(Reply& reply);
+  static void SkipDroppedByte(Reply& reply) {
+    if (static_cast<int32_t>(reply.position) == reply.faults.dropped) SkipByte(reply);
+  }
+  static void SkipByte(Reply& reply);
   static bool Done(const Reply& reply);
   Reply& Front() { return queue_[head_]; }
   const Reply& Front() const { return queue_[head_]; }

@@ -26,8 +26,10 @@ class BoardLine final : public SerialLine {
   void Configure(const LineSettings& settings) override { settings_ = settings; }
   void Send(uint8_t byte, Nanos now) override {
     if (recording_) traffic_.push_back({true, byte, now});
+    const Nanos next_before = board_.NextSendTime();
     board_.Receive(byte, now);
-    NotifyArrivals();
+    // Most bytes of a frame change nothing the UART waits for.
+    if (board_.NextSendTime() != next_before) NotifyArrivals();
   }
   Nanos NextArrival() const override { return board_.NextSendTime(); }
   uint8_t TakeArrival() override {
