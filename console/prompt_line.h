@@ -48,6 +48,8 @@ class PromptLine {
   // The prompt from `at`, its field as a reverse-video bar behind it, then the
   // typed answer. Callers clear the prompt line first and pass row 24, column 0.
   FieldAnswer ReadField(const Prompt& prompt, ScreenPos at);
+  // A question on the prompt line: ClearPromptLine, then ReadField from row 24, column 0.
+  FieldAnswer ReadAnswer(const Prompt& prompt);
   // "File name? " in FileNameField.
   FieldAnswer ReadFileName();
   // The prompt's field read as an unsigned decimal number; range checks are the caller's.

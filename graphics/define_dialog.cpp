@@ -71,8 +71,7 @@ bool DefineDialogs::AskNumber(const char* question, uint16_t offset, Accept acce
 }
 
 bool DefineDialogs::AskText(const console::Prompt& prompt) {
-  prompt_.ClearPromptLine();
-  const console::FieldAnswer answer = prompt_.ReadField(prompt, console::kPromptLine.top_left);
+  const console::FieldAnswer answer = prompt_.ReadAnswer(prompt);
   return answer.accepted && answer.length != 0;
 }
 
