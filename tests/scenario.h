@@ -68,6 +68,16 @@ inline std::vector<uint8_t> ImageRecord(uint16_t bank, uint16_t start, const std
   return image;
 }
 
+// Typed a few keys at a time, as the 16-key keyboard buffer takes them, then
+// `then` for the program to go on.
+inline void TypeInChunks(platform::Simulation& sim, const std::string& text, Nanos then) {
+  for (std::size_t i = 0; i < text.size(); i += 8) {
+    sim.Type(text.substr(i, 8));
+    sim.RunFor(20 * kMillisecond);
+  }
+  sim.RunFor(then);
+}
+
 // quiv on a simulated PC with the board at `status`, run until the status is confirmed.
 struct QuivRun {
   explicit QuivRun(uint8_t status = 0x00, platform::SimulationSettings settings = {})
@@ -80,14 +90,7 @@ struct QuivRun {
     for (uint16_t key : key_codes) sim.Press(key);
     sim.RunFor(then);
   }
-  // Typed a few keys at a time, as the 16-key keyboard buffer takes them.
-  void Type(const std::string& text, Nanos then = 500 * kMillisecond) {
-    for (std::size_t i = 0; i < text.size(); i += 8) {
-      sim.Type(text.substr(i, 8));
-      sim.RunFor(20 * kMillisecond);
-    }
-    sim.RunFor(then);
-  }
+  void Type(const std::string& text, Nanos then = 500 * kMillisecond) { TypeInChunks(sim, text, then); }
 
   platform::Simulation sim;
 };
