@@ -46,7 +46,8 @@ class PromptLine {
   // The text and "  Press a key...", a beep, then one key, whatever it is, taken and dropped.
   void ShowMessageAndWait(const char* text);
   // The prompt from `at`, its field as a reverse-video bar behind it, then the
-  // typed answer. Callers clear the prompt line first and pass row 24, column 0.
+  // typed answer. Every question clears the prompt line first and passes row
+  // 24, column 0: ReadAnswer, which the others are built on.
   FieldAnswer ReadField(const Prompt& prompt, ScreenPos at);
   // A question on the prompt line: ClearPromptLine, then ReadField from row 24, column 0.
   FieldAnswer ReadAnswer(const Prompt& prompt);
