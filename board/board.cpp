@@ -5,13 +5,13 @@ namespace board {
 Board::Board() { console_.Attach(Occupant::kGraphicsEditor, &editor_); }
 
 void Board::Receive(uint8_t byte, Nanos now) {
+  // The console runs up to the moment of every byte that arrives, heard or not.
+  console_.CatchUp(now);
   if (faults_.silent) {
     PowerLost();
     ++counters_.bytes_unheard;
-    console_.CatchUp(now);
     return;
   }
-  console_.CatchUp(now);
   ++counters_.bytes_received;
   CountZeroRun(byte);
   switch (expect_) {

@@ -13,8 +13,9 @@
 //
 // One instruction at a time, each read and written whole: the state is
 // always that between two instructions. A table of 256 handlers, each made at
-// compile time from its row of the constant decode table, carries them out. An undocumented opcode is never
-// executed: the processor stops in front of it and says so.
+// compile time from its row of the constant decode table, carries them out.
+// An undocumented opcode is never executed: the processor stops in front of
+// it and says so.
 //
 // Memory is 256 pages of 256 bytes. A page mapped to storage is read and
 // written directly; an unmapped page goes to the I/O handler.

@@ -131,6 +131,19 @@ void OnStopSignal(int) { g_stop = 1; }
 void OnReportSignal(int) { g_report = 1; }
 void OnResetSignal(int) { g_reset = 1; }
 
+// The signals quiv-board answers. They are blocked but while it waits in
+// ppoll(), so that the wait is the one place where one lands.
+struct HandledSignal {
+  int number;
+  void (*handler)(int);
+};
+constexpr HandledSignal kHandledSignals[] = {
+    {SIGINT, OnStopSignal},
+    {SIGTERM, OnStopSignal},
+    {SIGUSR1, OnReportSignal},
+    {SIGUSR2, OnResetSignal},
+};
+
 Nanos MonotonicNow() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
@@ -339,31 +352,18 @@ class Line {
 
 int Serve(const Options& options) {
   signal(SIGPIPE, SIG_IGN);
-  sigset_t stop_signals;
-  sigemptyset(&stop_signals);
-  sigaddset(&stop_signals, SIGINT);
-  sigaddset(&stop_signals, SIGTERM);
-  sigaddset(&stop_signals, SIGUSR1);
-  sigaddset(&stop_signals, SIGUSR2);
+  sigset_t handled;
+  sigemptyset(&handled);
+  for (const HandledSignal& each : kHandledSignals) sigaddset(&handled, each.number);
   sigset_t while_waiting;
-  sigprocmask(SIG_BLOCK, &stop_signals, &while_waiting);
-  sigdelset(&while_waiting, SIGINT);
-  sigdelset(&while_waiting, SIGTERM);
-  sigdelset(&while_waiting, SIGUSR1);
-  sigdelset(&while_waiting, SIGUSR2);
-  struct sigaction on_stop{};
-  on_stop.sa_handler = OnStopSignal;
-  sigemptyset(&on_stop.sa_mask);
-  sigaction(SIGINT, &on_stop, nullptr);
-  sigaction(SIGTERM, &on_stop, nullptr);
-  struct sigaction on_report{};
-  on_report.sa_handler = OnReportSignal;
-  sigemptyset(&on_report.sa_mask);
-  sigaction(SIGUSR1, &on_report, nullptr);
-  struct sigaction on_reset{};
-  on_reset.sa_handler = OnResetSignal;
-  sigemptyset(&on_reset.sa_mask);
-  sigaction(SIGUSR2, &on_reset, nullptr);
+  sigprocmask(SIG_BLOCK, &handled, &while_waiting);
+  for (const HandledSignal& each : kHandledSignals) {
+    sigdelset(&while_waiting, each.number);
+    struct sigaction action{};
+    action.sa_handler = each.handler;
+    sigemptyset(&action.sa_mask);
+    sigaction(each.number, &action, nullptr);
+  }
 
   auto the_board = std::make_unique<Board>();
   Board& board = *the_board;

@@ -74,14 +74,15 @@ FieldAnswer PromptLine::ReadField(const Prompt& prompt, ScreenPos at) {
   }
 }
 
-FieldAnswer PromptLine::ReadFileName() {
+FieldAnswer PromptLine::ReadAnswer(const Prompt& prompt) {
   ClearPromptLine();
-  return ReadField(file_name_prompt_, kPromptLine.top_left);
+  return ReadField(prompt, kPromptLine.top_left);
 }
 
+FieldAnswer PromptLine::ReadFileName() { return ReadAnswer(file_name_prompt_); }
+
 NumberAnswer PromptLine::ReadNumber(const Prompt& prompt) {
-  ClearPromptLine();
-  const FieldAnswer answer = ReadField(prompt, kPromptLine.top_left);
+  const FieldAnswer answer = ReadAnswer(prompt);
   if (!answer.accepted || answer.length == 0) return {false, 0, 0};
   const char* digit = answer.text;
   // No blank can be typed, but a leading one would not count.

@@ -46,8 +46,11 @@ class PromptLine {
   // The text and "  Press a key...", a beep, then one key, whatever it is, taken and dropped.
   void ShowMessageAndWait(const char* text);
   // The prompt from `at`, its field as a reverse-video bar behind it, then the
-  // typed answer. Callers clear the prompt line first and pass row 24, column 0.
+  // typed answer. Every question clears the prompt line first and passes row
+  // 24, column 0: ReadAnswer, which the others are built on.
   FieldAnswer ReadField(const Prompt& prompt, ScreenPos at);
+  // A question on the prompt line: ClearPromptLine, then ReadField from row 24, column 0.
+  FieldAnswer ReadAnswer(const Prompt& prompt);
   // "File name? " in FileNameField.
   FieldAnswer ReadFileName();
   // The prompt's field read as an unsigned decimal number; range checks are the caller's.

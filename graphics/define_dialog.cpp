@@ -71,8 +71,7 @@ bool DefineDialogs::AskNumber(const char* question, uint16_t offset, Accept acce
 }
 
 bool DefineDialogs::AskText(const console::Prompt& prompt) {
-  prompt_.ClearPromptLine();
-  const console::FieldAnswer answer = prompt_.ReadField(prompt, console::kPromptLine.top_left);
+  const console::FieldAnswer answer = prompt_.ReadAnswer(prompt);
   return answer.accepted && answer.length != 0;
 }
 
@@ -120,19 +119,27 @@ void DefineDialogs::DefineDialog() {
   }
 }
 
-void DefineDialogs::SendDefinition() {
+bool DefineDialogs::DefineTaken() {
   if (!mailbox_.EditorExchange(EditorCommand::kDefine)) {
     EndWith(kCantTalkToBoard);
-    return;
+    return false;
   }
   const uint8_t result = mailbox_.EditorReply[kResultField];
   if (result != 0) {
     // Refused: the directory is not fetched again.
     EndWith(DefineErrorMessage(result));
-    return;
+    return false;
   }
+  return true;
+}
+
+void DefineDialogs::ShowNewDirectory() {
   screen_.RestoreScreen();
   directory_.LoadDirectory();
+}
+
+void DefineDialogs::SendDefinition() {
+  if (DefineTaken()) ShowNewDirectory();
 }
 
 DefineDialogs::Outcome DefineDialogs::Background() {
@@ -217,21 +224,13 @@ DefineDialogs::Outcome DefineDialogs::Animation() {
   }
   mailbox_.EditorRequest[kSecondParameter] = static_cast<uint8_t>(list_.count);
   prompt_.ShowPrompt(kUpdatingAnimation);
-  if (!mailbox_.EditorExchange(EditorCommand::kDefine)) {
-    EndWith(kCantTalkToBoard);
-    return Outcome::kFinished;
-  }
-  if (const uint8_t result = mailbox_.EditorReply[kResultField]; result != 0) {
-    EndWith(DefineErrorMessage(result));
-    return Outcome::kFinished;
-  }
+  if (!DefineTaken()) return Outcome::kFinished;
   // A Define the editor took is not undone, nor are the entries sent before a failure.
-  if (!SendAnimationList()) {
+  if (SendAnimationList()) {
+    ShowNewDirectory();
+  } else {
     EndWith(kCantTalkToBoard);
-    return Outcome::kFinished;
   }
-  screen_.RestoreScreen();
-  directory_.LoadDirectory();
   return Outcome::kFinished;
 }
 

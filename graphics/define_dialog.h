@@ -81,6 +81,12 @@ class DefineDialogs {
   bool AskNumber(const char* question, uint16_t offset, Accept accept, uint16_t* value = nullptr);
   // A one-letter or name answer; false (and the dialog cancelled) when empty.
   bool AskText(const console::Prompt& prompt);
+  // The Define command in the request; false, its failure or the editor's
+  // refusal said over the dialog and the screen back, when it was not taken.
+  bool DefineTaken();
+  // The screen as it was before the dialog, and the directory fetched again.
+  void ShowNewDirectory();
+  // Define, then the new directory.
   void SendDefinition();
   // A message over the dialog, then the screen as it was.
   void EndWith(const char* message);

@@ -189,7 +189,6 @@ struct MailboxRig {
   board_link::SerialPort serial{pc, ticks};
   board_link::BoardProtocol protocol{serial};
   EditorMailbox mailbox{protocol, serial, ticks};
-
 };
 
 }  // namespace graphics::test

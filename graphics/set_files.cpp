@@ -70,8 +70,7 @@ void SetFiles::SaveGraphicsSet() {
   EntryName current;
   std::copy_n(mailbox_.EditorReply.begin() + kNameField, kNameLength, current.begin());
   BuildSavePrompt(current);
-  prompt_.ClearPromptLine();
-  const console::FieldAnswer answer = prompt_.ReadField({save_prompt_, name_field_}, console::kPromptLine.top_left);
+  const console::FieldAnswer answer = prompt_.ReadAnswer({save_prompt_, name_field_});
   if (!answer.accepted) {
     screen_.RestoreScreen();
     return;
@@ -137,8 +136,7 @@ bool SetFiles::MaySaveUnder(const EntryName& current) const {
 
 void SetFiles::LoadGraphicsSet() {
   screen_.SaveScreen();
-  prompt_.ClearPromptLine();
-  const console::FieldAnswer answer = prompt_.ReadField({kLoadPrompt, name_field_}, console::kPromptLine.top_left);
+  const console::FieldAnswer answer = prompt_.ReadAnswer({kLoadPrompt, name_field_});
   if (!answer.accepted || answer.length == 0) {
     screen_.RestoreScreen();
     return;

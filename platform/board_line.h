@@ -11,6 +11,9 @@
 
 namespace platform {
 
+// What stands behind a COM port cabled to it, as the program's banner names it.
+inline constexpr char kBoardLineName[] = "the built-in simulated board";
+
 class BoardLine final : public SerialLine {
  public:
   // One byte on the cable, for tests that compare the traffic exactly.

@@ -52,7 +52,7 @@ SerialEndpointsResult Failure(SerialEndpoints& endpoints, int port, std::string_
 
 template <std::size_t N>
 void NameEndpoint(const EndpointChoice& choice, std::string_view value, std::array<char, N>& name) {
-  constexpr const char* kKindNames[] = {"the built-in simulated board", "the serial device ",
+  constexpr const char* kKindNames[] = {kBoardLineName, "the serial device ",
                                         "the network serial bridge "};
   const char* kind = kKindNames[static_cast<std::size_t>(choice.kind)];
   if (choice.kind == EndpointKind::kSimulatedBoard) value = {};

@@ -63,7 +63,7 @@ Simulation::Simulation(ProgramEntry entry, SimulationSettings settings)
     board_lines_[port] = std::make_unique<BoardLine>();
     if (settings.cables[port] == Cable::kBoard) {
       pc_settings.serial_lines[port] = board_lines_[port].get();
-      pc_settings.serial_line_names[port] = "the built-in simulated board";
+      pc_settings.serial_line_names[port] = kBoardLineName;
     }
     if (settings.cables[port] == Cable::kCustom) pc_settings.serial_lines[port] = settings.custom_lines[port];
   }

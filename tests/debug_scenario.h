@@ -48,20 +48,6 @@ struct LinkStep {
   uint8_t go_mode() const { return block[0x18]; }
 };
 
-// The bytes the PC sent without the status polls, also the end of one that
-// was on the line when recording began and the start of one still going out.
-inline std::vector<uint8_t> WithoutPolls(const std::vector<uint8_t>& sent) {
-  std::vector<uint8_t> commands;
-  for (std::size_t i = (!sent.empty() && sent[0] == 0x0D) ? 1 : 0; i < sent.size(); ++i) {
-    if (sent[i] == 0x3B && (i + 1 == sent.size() || sent[i + 1] == 0x0D)) {
-      ++i;
-      continue;
-    }
-    commands.push_back(sent[i]);
-  }
-  return commands;
-}
-
 // The bytes the PC sent, status polls left out, cut into mailbox writes and
 // reads, resynchronisations, ready commands and anything else.
 inline std::vector<LinkStep> LinkSteps(const std::vector<uint8_t>& sent) {

@@ -3,18 +3,10 @@
 // the board itself, then the program run to its BRK from the command line.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
-
 #include "tests/debug_scenario.h"
 
 namespace scenario {
 namespace {
-
-std::vector<uint8_t> ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // The records of a memory image file, each {address in program memory, data}.
 struct Record {

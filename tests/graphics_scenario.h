@@ -59,13 +59,7 @@ class GraphicsRun {
     for (uint16_t key : key_codes) sim->Press(key);
     sim->RunFor(then);
   }
-  void Type(const std::string& text, Nanos then = 500 * kMillisecond) {
-    for (std::size_t i = 0; i < text.size(); i += 8) {
-      sim->Type(text.substr(i, 8));
-      sim->RunFor(20 * kMillisecond);
-    }
-    sim->RunFor(then);
-  }
+  void Type(const std::string& text, Nanos then = 500 * kMillisecond) { TypeInChunks(*sim, text, then); }
   // Text and Enter, then time for what follows.
   void Answer(const std::string& text, Nanos then = 2 * kSecond) {
     Type(text, 50 * kMillisecond);

@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "link/link_test_rig.h"
 #include "tests/graphics_scenario.h"
@@ -15,11 +13,6 @@ namespace scenario {
 namespace {
 
 using board_link::bench::operator+;
-
-std::vector<uint8_t> ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 const std::string kKeyBar(console::kFunctionKeyBarText);
 

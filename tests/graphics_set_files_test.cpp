@@ -24,10 +24,6 @@ std::vector<uint8_t> Memory(std::span<uint8_t, board::kMemorySize> memory, std::
   return std::vector<uint8_t>(memory.begin() + static_cast<std::ptrdiff_t>(from),
                               memory.begin() + static_cast<std::ptrdiff_t>(to));
 }
-std::vector<uint8_t> Read(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
 std::vector<std::string> FilesIn(const std::string& directory) {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(directory)) names.push_back(entry.path().filename());
@@ -72,8 +68,8 @@ TEST(SaveGraphicsSet, EnterTakesTheEditorsNameAndBothFilesAreWritten) {
   EXPECT_EQ(run.Commands(), (std::vector<C>{C::kGetSetName, C::kTransferBegin, C::kTransferEnd}))
       << "the directory is not fetched again";
   EXPECT_EQ(FilesIn(run.sim->directory()), (std::vector<std::string>{"HERO.DRW", "HERO.VID"}));
-  const std::vector<uint8_t> video = Read(run.sim->PathOf("HERO.VID"));
-  const std::vector<uint8_t> data = Read(run.sim->PathOf("HERO.DRW"));
+  const std::vector<uint8_t> video = ReadFile(run.sim->PathOf("HERO.VID"));
+  const std::vector<uint8_t> data = ReadFile(run.sim->PathOf("HERO.DRW"));
   ASSERT_EQ(video.size(), 0x2006u);
   ASSERT_EQ(data.size(), 0x5006u);
   // The character sets up to the mailbox, which held the editor's answer to TransferBegin.
@@ -217,7 +213,7 @@ TEST(SaveGraphicsSet, EnterSavesASetLoadedFromADirectoryBackThere) {
     EXPECT_EQ(run.Commands(), c.saved ? (std::vector<C>{C::kGetSetName, C::kTransferBegin, C::kTransferEnd})
                                       : std::vector<C>{C::kGetSetName});
     EXPECT_EQ(FilesIn(run.sim->PathOf("lv")), (std::vector<std::string>{"A.B.DRW", "A.B.VID", "HERO.DRW", "HERO.VID"}));
-    const std::vector<uint8_t> data = Read(run.sim->PathOf("lv/HERO.DRW"));
+    const std::vector<uint8_t> data = ReadFile(run.sim->PathOf("lv/HERO.DRW"));
     if (c.saved) {
       ASSERT_EQ(data.size(), 0x5006u);
       EXPECT_TRUE(std::equal(data.begin() + 6, data.end(), run.board().program_memory().begin()));
@@ -328,7 +324,7 @@ TEST(LoadGraphicsSet, WhatFollowsAMissingOrAnOldFile) {
     std::vector<uint8_t> program = load.program_before;
     std::copy(c.program.begin(), c.program.end(), program.begin());
     EXPECT_TRUE(Memory(load.run.board().program_memory(), 0, 0x6000) == program);
-    for (const auto& [name, bytes] : c.files) EXPECT_EQ(Read(load.run.sim->PathOf(name)), bytes) << "left as it was";
+    for (const auto& [name, bytes] : c.files) EXPECT_EQ(ReadFile(load.run.sim->PathOf(name)), bytes) << "left as it was";
   }
 }
 

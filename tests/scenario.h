@@ -3,6 +3,7 @@
 #pragma once
 
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -30,24 +31,32 @@ inline std::vector<uint8_t> SentToBoard(platform::Simulation& sim, int port = 0)
   return bytes;
 }
 
-// The sent bytes without the status polls, which run all the time.
-inline std::vector<uint8_t> CommandsToBoard(platform::Simulation& sim, int port = 0) {
-  std::vector<uint8_t> bytes = SentToBoard(sim, port);
+// The bytes the PC sent without the status polls, which run all the time,
+// also the end of one that was on the line when recording began and the
+// start of one still going out.
+inline std::vector<uint8_t> WithoutPolls(const std::vector<uint8_t>& sent) {
   std::vector<uint8_t> commands;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    // A poll, or the start of one still on the line.
-    if (bytes[i] == 0x3B && (i + 1 == bytes.size() || bytes[i + 1] == 0x0D)) {
+  for (std::size_t i = (!sent.empty() && sent[0] == 0x0D) ? 1 : 0; i < sent.size(); ++i) {
+    if (sent[i] == 0x3B && (i + 1 == sent.size() || sent[i + 1] == 0x0D)) {
       ++i;
       continue;
     }
-    commands.push_back(bytes[i]);
+    commands.push_back(sent[i]);
   }
   return commands;
+}
+
+inline std::vector<uint8_t> CommandsToBoard(platform::Simulation& sim, int port = 0) {
+  return WithoutPolls(SentToBoard(sim, port));
 }
 
 inline void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+inline std::vector<uint8_t> ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // A memory image file of one record.
@@ -57,6 +66,16 @@ inline std::vector<uint8_t> ImageRecord(uint16_t bank, uint16_t start, const std
                                 static_cast<uint8_t>(data.size()), static_cast<uint8_t>(data.size() >> 8)};
   image.insert(image.end(), data.begin(), data.end());
   return image;
+}
+
+// Typed a few keys at a time, as the 16-key keyboard buffer takes them, then
+// `then` for the program to go on.
+inline void TypeInChunks(platform::Simulation& sim, const std::string& text, Nanos then) {
+  for (std::size_t i = 0; i < text.size(); i += 8) {
+    sim.Type(text.substr(i, 8));
+    sim.RunFor(20 * kMillisecond);
+  }
+  sim.RunFor(then);
 }
 
 // quiv on a simulated PC with the board at `status`, run until the status is confirmed.
@@ -71,14 +90,7 @@ struct QuivRun {
     for (uint16_t key : key_codes) sim.Press(key);
     sim.RunFor(then);
   }
-  // Typed a few keys at a time, as the 16-key keyboard buffer takes them.
-  void Type(const std::string& text, Nanos then = 500 * kMillisecond) {
-    for (std::size_t i = 0; i < text.size(); i += 8) {
-      sim.Type(text.substr(i, 8));
-      sim.RunFor(20 * kMillisecond);
-    }
-    sim.RunFor(then);
-  }
+  void Type(const std::string& text, Nanos then = 500 * kMillisecond) { TypeInChunks(sim, text, then); }
 
   platform::Simulation sim;
 };

@@ -10,9 +10,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 
 source "$here/quiv_board.sh"
 start_quiv_board "$quiv_board"
-E2E_DIR=$(mktemp -d)
-export E2E_DIR
-trap 'stop_quiv_board; rm -rf "$E2E_DIR"' EXIT
+in_fresh_directory
 # The board's end sets the shared terminal settings for itself: put them back
 # to a terminal's usual ones, so that what the check sees is quiv's doing.
 stty -F "$E2E_PTY" sane 38400 -cstopb
@@ -23,7 +21,6 @@ if bash "$here/check_line_settings.sh" "$E2E_PTY" > /dev/null; then
 fi
 export E2E_CHECK_LINE="$here/check_line_settings.sh"
 ulimit -c 0
-cd "$E2E_DIR"
 bash "$here/../../platform/e2e/terminal_e2e.sh" "$quiv" "$scenario"
 # However quiv ended, the device has its settings as found.
 after=$(stty -F "$E2E_PTY" -g)
