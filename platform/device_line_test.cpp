@@ -240,6 +240,23 @@ TEST(DeviceLine, AFarEndThatAnswersAtOnceIsHeardOneCharacterAfterTheFrameHasLeft
   EXPECT_EQ(TakeBytes(clock, line, 1), (std::vector<uint8_t>{0x42}));
 }
 
+TEST(DeviceLine, WhatTheFarEndSendsWhileALongRunIsHandedAheadIsHeardWhenItComes) {
+  LineWithRuns open;
+  ASSERT_TRUE(open.ok);
+  auto& [pty, clock, line, ok] = open;
+
+  // A resynchronisation's zeros, handed to the line well ahead of their slots.
+  constexpr std::size_t kRun = 50;
+  const Nanos start = clock.Now();
+  for (std::size_t i = 1; i <= kRun; ++i) line.Send(0x00, start + static_cast<Nanos>(i) * kChar);
+  clock.SleepUntil(clock.Now());
+  ASSERT_EQ(ReadBytes(pty.master(), kRun).size(), kRun);
+  WriteBytes(pty.master(), {0x04});  // the board's late answer to an earlier frame
+  ASSERT_TRUE(PumpUntil(clock, [&] { return line.NextArrival() != kNever; }));
+  EXPECT_LT(line.NextArrival(), start + static_cast<Nanos>(kRun) * kChar)
+      << "stamped after the run, it would outlive the flush that ends the run";
+}
+
 TEST(DeviceLine, APortHeldByAnotherIsRefusedAsInUse) {
   PtyPair pty;
   WallClock clock;

@@ -47,8 +47,14 @@ void StreamLine::Send(uint8_t byte, Nanos on_line) {
   if (fd_ < 0) return;  // silence: the byte is lost, as on a cable to nothing
   // A full ring loses the byte: the line has no flow control to hold it back.
   pending_.Push(byte);
-  reply_not_before_ = on_line + character_time_;
-  clock_.HoldInput(fd_, reply_not_before_);
+  // No reply to a frame comes before its last byte has left, so the
+  // descriptor is not looked at until then. A byte of a long run handed far
+  // ahead of its slot moves nothing: what the board sends meanwhile must be
+  // heard when it comes, in time for the flush that ends the run.
+  if (on_line <= clock_.woke_at() + kFrameLeadCharacters * character_time_) {
+    reply_not_before_ = on_line + character_time_;
+    clock_.HoldInput(fd_, reply_not_before_);
+  }
   bool finished = !connecting_;
   if (!finished && !FinishConnecting(finished)) {
     Fail(on_line);

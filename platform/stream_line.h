@@ -124,7 +124,10 @@ class StreamLine : public SerialLine {
   Nanos retry_at_ = 0;
   LineSettings settings_;
   Nanos character_time_ = 0;  // 0 until a divisor is latched
-  // One character time after the last byte sent has left: no reply is earlier.
+  // How many character times ahead of the wake-up that sends it a frame's byte
+  // can be: the shift register, THR, and time for the PC's own work.
+  static constexpr int kFrameLeadCharacters = 3;
+  // One character time after the last byte of a frame has left: no reply is earlier.
   Nanos reply_not_before_ = 0;
   FixedRing<Arrival, kReceiveCapacity> received_;
   FixedRing<uint8_t, kSendCapacity> pending_;
