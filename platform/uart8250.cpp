@@ -63,7 +63,7 @@ Uart8250::Uart8250(Machine& machine, Pic8259& pic, uint16_t base, int irq_line,
   machine_.Attach(base_, kPortCount, this);
   machine_.Register(&shifted_out_event_);
   machine_.Register(&arrival_event_);
-  settings_ = DecodeSettings(lcr_, divisor_);
+  UseSettings(DecodeSettings(lcr_, divisor_));
   // A cable plugged in before power-on: its lines are up, no change is latched.
   line_ = line;
   if (line_ != nullptr) {
@@ -182,11 +182,17 @@ uint8_t Uart8250::InterruptId() const {
 void Uart8250::UpdateSettings() {
   const LineSettings settings = DecodeSettings(lcr_, divisor_);
   if (settings == settings_) return;
-  settings_ = settings;
+  UseSettings(settings);
   if (line_ != nullptr) line_->Configure(settings_);
   // A first divisor starts the clock: a byte left waiting in THR goes out.
   StartShiftingIfIdle(machine_.Now());
   ScheduleArrival();
+}
+
+void Uart8250::UseSettings(const LineSettings& settings) {
+  settings_ = settings;
+  character_time_ = settings_.CharacterTime();
+  data_mask_ = static_cast<uint8_t>((1u << settings_.data_bits) - 1u);
 }
 
 void Uart8250::WriteHoldingRegister(uint8_t value) {
@@ -197,7 +203,7 @@ void Uart8250::WriteHoldingRegister(uint8_t value) {
   StartShiftingIfIdle(machine_.Now());
   // Waiting behind the byte that shifts, its place on the line is fixed too.
   if (thr_full_ && shifting_ && line_ != nullptr && line_->takes_bytes_ahead()) {
-    line_->Send(static_cast<uint8_t>(thr_ & DataMask()), shifted_out_event_.due + settings_.CharacterTime());
+    line_->Send(static_cast<uint8_t>(thr_ & data_mask_), shifted_out_event_.due + character_time_);
     thr_sent_ahead_ = true;
   }
 }
@@ -216,10 +222,10 @@ void Uart8250::StartShiftingIfIdle(Nanos start) {
   thr_full_ = false;
   shifting_ = true;
   SetCause(kCauseHoldingEmpty, true);
-  const Nanos on_line = start + settings_.CharacterTime();
+  const Nanos on_line = start + character_time_;
   machine_.Schedule(&shifted_out_event_, on_line, 0, kTransmitLead);
   if (!thr_sent_ahead_ && line_ != nullptr && line_->takes_bytes_ahead()) {
-    line_->Send(static_cast<uint8_t>(shift_register_ & DataMask()), on_line);
+    line_->Send(static_cast<uint8_t>(shift_register_ & data_mask_), on_line);
   }
   thr_sent_ahead_ = false;
 }
@@ -229,7 +235,7 @@ void Uart8250::OnShiftedOut(void* self) {
   const Nanos ended = uart->shifted_out_event_.due;
   uart->shifting_ = false;
   if (uart->line_ != nullptr && !uart->line_->takes_bytes_ahead()) {
-    uart->line_->Send(static_cast<uint8_t>(uart->shift_register_ & uart->DataMask()), ended);
+    uart->line_->Send(static_cast<uint8_t>(uart->shift_register_ & uart->data_mask_), ended);
   }
   // A byte waiting in THR follows at once: from when this one ended, not from
   // when the event was handled, so that a late wake-up in wall time is not
@@ -253,13 +259,13 @@ void Uart8250::OnArrival(void* self) {
   auto* uart = static_cast<Uart8250*>(self);
   const Nanos now = uart->machine_.Now();
   if (uart->line_ != nullptr && uart->settings_.baud != 0 && uart->line_->NextArrival() <= now) {
-    const auto byte = static_cast<uint8_t>(uart->line_->TakeArrival() & uart->DataMask());
+    const auto byte = static_cast<uint8_t>(uart->line_->TakeArrival() & uart->data_mask_);
     // RBR not read in time: as on the chip, the new byte overwrites the one waiting.
     if (uart->Cause(kCauseReceived)) uart->SetCause(kCauseLineStatus, true);
     uart->rbr_ = byte;
     uart->SetCause(kCauseReceived, true);
     // Counted from when the byte was due to land, for the same reason.
-    uart->next_landing_ = uart->arrival_event_.due + uart->settings_.CharacterTime();
+    uart->next_landing_ = uart->arrival_event_.due + uart->character_time_;
     uart->UpdateInterruptOutput();
   }
   uart->ScheduleArrival();
@@ -273,10 +279,6 @@ void Uart8250::SetModemLines(uint8_t lines) {
   if (changed & kMsrDcd) deltas |= kMsrDeltaDcd;
   msr_ = static_cast<uint8_t>(lines | deltas);
   SetCause(kCauseModemStatus, deltas != 0);
-}
-
-uint8_t Uart8250::DataMask() const {
-  return static_cast<uint8_t>((1u << settings_.data_bits) - 1u);
 }
 
 }  // namespace platform

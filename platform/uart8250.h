@@ -155,12 +155,12 @@ class Uart8250 final : public PortDevice, private ArrivalListener {
     pic_.SetLine(irq_line_, output);
   }
   void UpdateSettings();
+  void UseSettings(const LineSettings& settings);
   void WriteHoldingRegister(uint8_t value);
   void WriteInterruptEnable(uint8_t value);
   void StartShiftingIfIdle(Nanos start);
   void ScheduleArrival();
   void SetModemLines(uint8_t lines);
-  uint8_t DataMask() const;
 
   Machine& machine_;
   Pic8259& pic_;
@@ -194,6 +194,10 @@ class Uart8250 final : public PortDevice, private ArrivalListener {
   // The earliest moment the next byte may land in RBR.
   Nanos next_landing_ = 0;
   LineSettings settings_;
+  // Worked out from settings_ whenever they change: every byte needs them,
+  // and the character time is a division.
+  Nanos character_time_ = kNever;
+  uint8_t data_mask_ = 0;
   bool irq_output_ = false;
 };
 
