@@ -10,18 +10,6 @@ Pic8259::Pic8259(Machine& machine) : machine_(machine) {
   UpdateRequest();
 }
 
-void Pic8259::SetLine(int line, bool level) {
-  const auto bit = static_cast<uint8_t>(1u << line);
-  if (((levels_ & bit) != 0) == level) return;  // only an edge changes anything
-  if (!level) {
-    levels_ &= static_cast<uint8_t>(~bit);  // a request once latched stays
-    return;
-  }
-  levels_ |= bit;
-  requests_ |= bit;
-  UpdateRequest();
-}
-
 uint8_t Pic8259::In(uint16_t port) { return port == kMaskPort ? mask_ : requests_; }
 
 void Pic8259::Out(uint16_t port, uint8_t value) {

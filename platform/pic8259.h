@@ -23,7 +23,17 @@ class Pic8259 final : public PortDevice, public InterruptController {
   explicit Pic8259(Machine& machine);
 
   // A device's interrupt line. A rising edge latches the request.
-  void SetLine(int line, bool level);
+  [[gnu::always_inline]] void SetLine(int line, bool level) {
+    const auto bit = static_cast<uint8_t>(1u << line);
+    if (((levels_ & bit) != 0) == level) return;  // only an edge changes anything
+    if (!level) {
+      levels_ &= static_cast<uint8_t>(~bit);  // a request once latched stays
+      return;
+    }
+    levels_ |= bit;
+    requests_ |= bit;
+    UpdateRequest();
+  }
 
   uint8_t In(uint16_t port) override;
   void Out(uint16_t port, uint8_t value) override;
