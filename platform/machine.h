@@ -211,7 +211,9 @@ class Machine {
   void DispatchInterrupts();
   void Wait(Nanos extra_slack, CallSite where);
   void WaitInVirtualTime();
-  void LookForProgress(CallSite where);
+  // Cold: its call at every inlined platform call is laid out away from the
+  // hot path, which keeps each port access tight.
+  [[gnu::cold, gnu::noinline]] void LookForProgress(CallSite where);
   // The armed event due first, or null.
   Event* Earliest() const;
   void Disarm(Event* event);
