@@ -164,7 +164,6 @@ void Uart8250::Out(uint16_t port, uint8_t value) {
       break;
     case kModemControl:
       mcr_ = static_cast<uint8_t>(value & 0x1F);
-      UpdateGate();
       break;
     case kScratch:
       scratch_ = value;
@@ -212,7 +211,6 @@ void Uart8250::WriteHoldingRegister(uint8_t value) {
 void Uart8250::WriteInterruptEnable(uint8_t value) {
   const bool enabling_thre = (value & kIerTransmitterEmpty) && !(ier_ & kIerTransmitterEmpty);
   ier_ = value;
-  UpdateGate();
   // Switching the THR empty interrupt on while THR is empty raises it again,
   // even when it was seen before: drivers re-arm transmission this way.
   if (enabling_thre && !thr_full_) SetCause(kCauseHoldingEmpty, true);

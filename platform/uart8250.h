@@ -149,7 +149,7 @@ class Uart8250 final : public PortDevice, private ArrivalListener {
   // Only this chip's own changes reach the 8259, so that a quiet UART on a
   // shared line never pulls it down under a busy one.
   [[gnu::always_inline]] void UpdateInterruptOutput() {
-    const bool output = (causes_ & gated_ier_) != 0;
+    const bool output = (causes_ & ier_) != 0 && (mcr_ & kMcrOut2);
     if (output == irq_output_) return;
     irq_output_ = output;
     pic_.SetLine(irq_line_, output);
@@ -161,7 +161,6 @@ class Uart8250 final : public PortDevice, private ArrivalListener {
   void StartShiftingIfIdle(Nanos start);
   void ScheduleArrival();
   void SetModemLines(uint8_t lines);
-  void UpdateGate() { gated_ier_ = (mcr_ & kMcrOut2) ? ier_ : 0; }
 
   Machine& machine_;
   Pic8259& pic_;
@@ -183,8 +182,6 @@ class Uart8250 final : public PortDevice, private ArrivalListener {
   // status (a delta latched in MSR). IIR and the interrupt output are a look
   // at `causes_ & ier_`.
   uint8_t causes_ = 0;
-  // IER as OUT2 lets it reach the interrupt line: IER with OUT2 on, else 0.
-  uint8_t gated_ier_ = 0;
   uint8_t thr_ = 0;
   bool thr_full_ = false;
   // The byte in THR has been given to a line that takes bytes ahead.
