@@ -104,22 +104,23 @@ Nanos WallClock::SleepUntil(Nanos due) {
   // A copy, so that a callback may add or remove inputs.
   const std::array<Input, kMaxInputs> inputs = inputs_;
   const int count = input_count_;
-  // The hooks are told when the sleep will really end: a held input's moment
-  // may come first.
-  Nanos ends = due;
-  for (int i = 0; i < count; ++i) {
-    if (inputs[i].held_until > now && inputs[i].held_until < ends) ends = inputs[i].held_until;
-  }
+  // The sleep ends at `due`, or earlier at a held input's moment.
+  const auto sleep_ends = [&](Nanos from) {
+    Nanos ends = due;
+    for (int i = 0; i < count; ++i) {
+      if (inputs[i].held_until > from && inputs[i].held_until < ends) ends = inputs[i].held_until;
+    }
+    return ends;
+  };
+  // The hooks are told when the sleep will really end.
+  const Nanos ends = sleep_ends(now);
   for (int i = 0; i < before_sleep_count_; ++i) before_sleep_[i].hook(before_sleep_[i].context, now, ends);
   for (;;) {
     if (due != kNever && now >= due) return woke_at_ = now;
     std::array<pollfd, kMaxInputs> fds;     // the first watched_count are used
     std::array<int, kMaxInputs> watched;  // the input behind each of fds
     int watched_count = 0;
-    Nanos wake = due;
-    for (int i = 0; i < count; ++i) {
-      if (inputs[i].held_until > now && inputs[i].held_until < wake) wake = inputs[i].held_until;
-    }
+    const Nanos wake = sleep_ends(now);
     for (int i = 0; i < count; ++i) {
       const Input& input = inputs[i];
       if (input.held_until > now) continue;
