@@ -7,8 +7,6 @@
 // quiv-board's console resets into its debug monitor.
 //
 // Usage: quiv-debug-driver DEVICE
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -23,14 +21,12 @@
 #include "debugger/debugger.h"
 #include "link/board_protocol.h"
 #include "link/serial_port.h"
-#include "platform/device_line.h"
 #include "platform/pc.h"
-#include "platform/wall_clock.h"
 
 namespace {
 
-constexpr double kTickMs = 65536.0 / 1193182.0 * 1000.0;
-constexpr double kByteMs = 11.0 / 9600.0 * 1000.0;
+using bench::kByteMs;
+using bench::kTickMs;
 // One mailbox exchange: the 32-byte write and its ACK, the 6-byte read and the 26 bytes back.
 constexpr double kExchangeLineMs = (32 + 1 + 6 + 26) * kByteMs;
 constexpr double kExchangeMs = kExchangeLineMs + 2 * kTickMs;
@@ -98,11 +94,9 @@ void Report(const char* what, const Timing& timing, double line_ms, double goal_
 void Commands(platform::Pc& pc) {
   console::Screen screen(pc);
   screen.SetVideoMode();
-  console::TickTimer ticks(pc);
-  ticks.InstallTickHook();
-  board_link::SerialPort serial(pc, ticks);
-  serial.SerialOpen(0x3F8, 4);
-  board_link::BoardProtocol protocol(serial);
+  bench::BoardLinkOnCom1 link(pc);
+  console::TickTimer& ticks = link.ticks;
+  board_link::BoardProtocol protocol(link.serial);
   auto debugger = std::make_unique<debugger::Debugger>(screen, protocol, ticks);
 
   // As F1 leaves it: the status with the debug code's bit, and a moment for the reset.
@@ -132,8 +126,6 @@ void Commands(platform::Pc& pc) {
   std::printf("D shows: %s\n", Row(screen, 19).c_str());
   Report("D", d, 8 * kExchangeLineMs, 8 * kExchangeMs, "with 2 ticks");
 
-  serial.SerialClose();
-  ticks.RemoveTickHook();
   pc.dos.Terminate(static_cast<uint8_t>(g_failures));
 }
 

@@ -21,8 +21,8 @@ namespace {
 using bench::CpuMs;
 using bench::NowMs;
 
-constexpr double kTickMs = 65536.0 / 1193182.0 * 1000.0;
-constexpr double kByteMs = 11.0 / 9600.0 * 1000.0;
+using bench::kByteMs;
+using bench::kTickMs;
 // The 23-byte write frame and its ACK, the 32 zeros, the 6-byte read frame and the 17 bytes back.
 constexpr double kExchangeLineMs = (23 + 1 + 32 + 6 + 17) * kByteMs;
 constexpr int kRuns = 50;
@@ -47,17 +47,14 @@ void TimeExchanges(const char* what, int runs, double goal_ms, bool (*exchange)(
 }
 
 void Exchanges(platform::Pc& pc) {
-  console::TickTimer ticks(pc);
-  ticks.InstallTickHook();
-  board_link::SerialPort serial(pc, ticks);
-  serial.SerialOpen(0x3F8, 4);
-  board_link::BoardProtocol protocol(serial);
-  graphics::EditorMailbox mailbox(protocol, serial, ticks);
+  bench::BoardLinkOnCom1 link(pc);
+  board_link::BoardProtocol protocol(link.serial);
+  graphics::EditorMailbox mailbox(protocol, link.serial, link.ticks);
 
   // As F3 leaves it: the status with the graphics editor's bit, and a moment for the reset.
   const board_link::BoardProtocol::Status status = protocol.PollStatus();
   protocol.SetStatus(static_cast<uint8_t>((status.status & 0x0B) | 0x40));
-  ticks.Delay(9);
+  link.ticks.Delay(9);
 
   TimeExchanges("FirstEntry", kRuns, kExchangeLineMs,
                 [](graphics::EditorMailbox& m) { return m.EditorExchangeNoPause(graphics::EditorCommand::kFirstEntry); },
@@ -67,8 +64,6 @@ void Exchanges(platform::Pc& pc) {
                 [](graphics::EditorMailbox& m) { return m.EditorExchange(graphics::EditorCommand::kPushChar); },
                 mailbox);
 
-  serial.SerialClose();
-  ticks.RemoveTickHook();
   pc.dos.Terminate(static_cast<uint8_t>(g_failures));
 }
 

@@ -43,18 +43,8 @@ start_far_end() {
   far_pty=$(sed -n 's/^.*serving on //p' "$work/$name.out")
 }
 stop_far_end() { kill "$1" 2>/dev/null || true; wait "$1" 2>/dev/null || true; }
-# quiv in tmux on PTY: start_quiv PROGRAM PTY [ENV...]; sets quiv_pid.
-start_quiv() {
-  local program=$1 pty=$2
-  shift 2
-  tmux -S "$socket" new-session -d -x 80 -y 25 -c "$work" "exec env $* $program --quiet --com1=$pty"
-  sleep 0.5
-  quiv_pid=$(tmux -S "$socket" display-message -p '#{pane_pid}')
-}
-stop_quiv() { tmux -S "$socket" send-keys Escape; sleep 0.5; tmux -S "$socket" kill-server 2>/dev/null || true; }
+source "$(dirname "$0")/quiv_in_tmux.sh"
 cpu_ns() { awk '{print $1}' "/proc/$1/schedstat"; }
-now() { date +%s.%N; }
-screen_shows() { tmux -S "$socket" capture-pane -p | grep -q "$1"; }
 # The status polls a far end has answered, from its report on SIGUSR1.
 polls() {
   kill -USR1 "$1"

@@ -40,15 +40,15 @@ start_board() {
   pty=$(sed -n 's/^quiv-board: serving on //p' "$work/board.out")
 }
 stop_board() { kill "$board_pid"; wait "$board_pid" 2>/dev/null || true; board_pid=""; }
-start_quiv() {
-  tmux -S "$socket" new-session -d -x 80 -y 25 -c "$work" "exec $quiv --quiet --com1=$pty"
-  sleep 0.5
-  quiv_pid=$(tmux -S "$socket" display-message -p '#{pane_pid}')
-}
-stop_quiv() { tmux -S "$socket" send-keys Escape; sleep 0.5; tmux -S "$socket" kill-server 2>/dev/null || true; }
+source "$(dirname "$0")/quiv_in_tmux.sh"
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
-now() { date +%s.%N; }
-screen_shows() { tmux -S "$socket" capture-pane -p | grep -q "$1"; }
+# load_utility KEY TEXT: F1 or F3, the reset it asks for, then TEXT on the status line.
+load_utility() {
+  tmux -S "$socket" send-keys "$1"
+  until screen_shows "Nintendo reset needs to be pressed"; do sleep 0.01; done
+  tmux -S "$socket" send-keys Space
+  until screen_shows "$2"; do sleep 0.01; done
+}
 
 # One record of 0x5000 bytes at program memory 0x0000.
 printf '\x00\x00\x00\x00\x00\x50' > "$work/BIG.PRG"
@@ -67,12 +67,9 @@ stop_board
 
 echo "== 3. eight dumps typed at once in the real binary, after F1"
 start_board
-start_quiv
+start_quiv "$quiv" "$pty"
 sleep 2
-tmux -S "$socket" send-keys F1
-until screen_shows "Nintendo reset needs to be pressed"; do sleep 0.01; done
-tmux -S "$socket" send-keys Space
-until screen_shows "Ready to load a program or utility"; do sleep 0.01; done
+load_utility F1 "Ready to load a program or utility"
 sleep 0.5
 c0=$(cpu_ticks "$quiv_pid"); t0=$(now)
 tmux -S "$socket" send-keys -l "$(printf 'D\r%.0s' 1 2 3 4 5 6 7 8)"
@@ -103,12 +100,9 @@ echo "   the graphics editor in the real binary, after F3: a full set and its di
 { printf '\x00\x00\x00\x00\x00\x20'; head -c $((0x1FF0)) /dev/urandom; head -c 16 /dev/zero; } > "$work/FULL.VID"
 cp "$work/FULL.DRW" "$work/LOADED.DRW"
 start_board
-start_quiv
+start_quiv "$quiv" "$pty"
 sleep 2
-tmux -S "$socket" send-keys F3
-until screen_shows "Nintendo reset needs to be pressed"; do sleep 0.01; done
-tmux -S "$socket" send-keys Space
-until screen_shows "In Graphics editor"; do sleep 0.01; done
+load_utility F3 "In Graphics editor"
 sleep 1
 tmux -S "$socket" send-keys l
 until screen_shows "What is the 8 char name of the graphics set?"; do sleep 0.01; done

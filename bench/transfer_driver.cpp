@@ -4,12 +4,9 @@
 // 0x0000-0x4FFF, with the time the line needs for their bytes beside them.
 //
 // Usage: quiv-transfer-driver DEVICE IMAGE_FILE DOWNLOAD_FILE
-#include <sys/resource.h>
-
 #include <cmath>
 #include <cstdio>
 #include <memory>
-#include <string>
 
 #include "bench/wall_time_driver.h"
 #include "console/tick_timer.h"
@@ -17,9 +14,7 @@
 #include "link/file_record.h"
 #include "link/memory_image.h"
 #include "link/serial_port.h"
-#include "platform/device_line.h"
 #include "platform/pc.h"
-#include "platform/wall_clock.h"
 
 namespace {
 
@@ -27,12 +22,7 @@ const char* g_image = nullptr;
 const char* g_download = nullptr;
 int g_failures = 0;
 
-double CpuSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
+double CpuSeconds() { return bench::CpuMs() / 1e3; }
 
 void Report(const char* what, bool ok, double seconds, double cpu, double line_seconds) {
   std::printf("%-9s %s  %.2f s, the line needs %.2f s: ratio %.3f; CPU %.2f s (%.1f %% of one core)\n", what,
@@ -41,14 +31,11 @@ void Report(const char* what, bool ok, double seconds, double cpu, double line_s
 }
 
 void Transfers(platform::Pc& pc) {
-  console::TickTimer ticks(pc);
-  ticks.InstallTickHook();
-  board_link::SerialPort serial(pc, ticks);
-  serial.SerialOpen(0x3F8, 4);
-  board_link::BoardProtocol protocol(serial);
+  bench::BoardLinkOnCom1 link(pc);
+  board_link::BoardProtocol protocol(link.serial);
   board_link::FileServices files(pc.dos);
   auto images = std::make_unique<board_link::MemoryImageFile>(files, protocol);
-  constexpr double kByteSeconds = 11.0 / 9600.0;
+  constexpr double kByteSeconds = bench::kByteMs / 1e3;
 
   const board_link::BoardProtocol::Status status = protocol.PollStatus();
   std::printf("board status %s %02X\n", status.answered ? "answered" : "not answered", status.status);
@@ -72,8 +59,6 @@ void Transfers(platform::Pc& pc) {
   Report("download", ok, static_cast<double>(pc.machine.Now()) / 1e9 - start, CpuSeconds() - cpu,
          (6 + 0x5000 + 1) * kByteSeconds);
 
-  serial.SerialClose();
-  ticks.RemoveTickHook();
   pc.dos.Terminate(static_cast<uint8_t>(g_failures));
 }
 

@@ -1,5 +1,6 @@
-// What the wall-time drivers share: the clock and CPU they measure with, and
-// a PC in wall time whose COM1 is a real serial device.
+// What the wall-time drivers share: the clock and CPU they measure with, the
+// times of a tick and of a character on the line, a PC in wall time whose COM1
+// is a real serial device, and the board link opened on it as quiv opens it.
 #pragma once
 
 #include <sys/resource.h>
@@ -8,11 +9,17 @@
 #include <cstdio>
 #include <memory>
 
+#include "console/tick_timer.h"
+#include "link/serial_port.h"
 #include "platform/device_line.h"
 #include "platform/pc.h"
 #include "platform/wall_clock.h"
 
 namespace bench {
+
+constexpr double kTickMs = 65536.0 / 1193182.0 * 1000.0;
+// One character of 8N2 at 9600 baud: a start bit, eight data bits, two stop bits.
+constexpr double kByteMs = 11.0 / 9600.0 * 1000.0;
 
 inline double NowMs() {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -26,6 +33,24 @@ inline double CpuMs() {
           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec)) /
          1e3;
 }
+
+// The tick hook and the serial driver on COM1, as quiv's start-up leaves them;
+// closed again as the driver's program ends.
+struct BoardLinkOnCom1 {
+  explicit BoardLinkOnCom1(platform::Pc& pc) : ticks(pc), serial(pc, ticks) {
+    ticks.InstallTickHook();
+    serial.SerialOpen(0x3F8, 4);
+  }
+  ~BoardLinkOnCom1() {
+    serial.SerialClose();
+    ticks.RemoveTickHook();
+  }
+  BoardLinkOnCom1(const BoardLinkOnCom1&) = delete;
+  BoardLinkOnCom1& operator=(const BoardLinkOnCom1&) = delete;
+
+  console::TickTimer ticks;
+  board_link::SerialPort serial;
+};
 
 // Runs `program` on a PC in wall time with `device` behind COM1; its exit
 // code, or 2 when the device cannot be opened.
