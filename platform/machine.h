@@ -72,6 +72,14 @@ struct Event {
 struct BusyWaitStuck {
   CallSite where;
 };
+// The guard is a check of the program's own code, as an assertion is: the
+// builds that run the tests and the fuzzers have it, the builds users run
+// (and the benchmarks) do not.
+#ifdef QUIV_GUARD_BUSY_WAITS
+inline constexpr bool kGuardsBusyWaits = true;
+#else
+inline constexpr bool kGuardsBusyWaits = false;
+#endif
 
 class Machine {
  public:
@@ -183,10 +191,12 @@ class Machine {
   // Every platform call passes here: a virtual run that makes too many calls
   // without time passing is stopped. (An interrupt is raised only by a port
   // access, a change of the flag or an event, and is taken right after it.)
-  // The count runs in wall time too, where it is only started again: one
-  // decrement costs less than asking first.
+  // Where the guard is built in, the count runs in wall time too, where it is
+  // only started again: one decrement costs less than asking first.
   void Touch(CallSite where) {
-    if (--calls_before_look_ == 0) [[unlikely]] LookForProgress(where);
+    if constexpr (kGuardsBusyWaits) {
+      if (--calls_before_look_ == 0) [[unlikely]] LookForProgress(where);
+    }
   }
 
  private:

@@ -86,6 +86,7 @@ TEST(Machine, WaitingForAKeyInWallTimeSleepsThroughTicksYetHandsEveryOneOverBefo
 
 // A loop that keeps calling the platform without waiting is stopped and named
 // where it polls, also when it polls through a BIOS or DOS service.
+static_assert(kGuardsBusyWaits, "the tests run with the busy-wait guard, or a stuck wait hangs them");
 TEST(Machine, BusyWaitWithoutWaitForInterruptIsStoppedAtItsOwnPlace) {
   struct Case {
     const char* what;
