@@ -36,9 +36,10 @@ class BoardLine final : public SerialLine {
   }
   Nanos NextArrival() const override { return board_.NextSendTime(); }
   uint8_t TakeArrival() override {
+    if (!recording_) return board_.TakeSend();
     const Nanos time = board_.NextSendTime();
     const uint8_t byte = board_.TakeSend();
-    if (recording_) traffic_.push_back({false, byte, time});
+    traffic_.push_back({false, byte, time});
     return byte;
   }
 

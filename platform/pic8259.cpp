@@ -1,7 +1,5 @@
 #include "platform/pic8259.h"
 
-#include <bit>
-
 namespace platform {
 
 Pic8259::Pic8259(Machine& machine) : machine_(machine) {
@@ -20,14 +18,6 @@ void Pic8259::Out(uint16_t port, uint8_t value) {
     in_service_ &= static_cast<uint8_t>(in_service_ - 1);
   }
   UpdateRequest();
-}
-
-int Pic8259::HighestPending() const {
-  const unsigned pending = requests_ & static_cast<uint8_t>(~mask_);
-  // Line 0 has the highest priority; a line in service holds off itself and every line below it.
-  const int first_in_service = in_service_ == 0 ? 8 : std::countr_zero(unsigned{in_service_});
-  const unsigned eligible = pending & ((1u << first_in_service) - 1u);
-  return eligible == 0 ? -1 : std::countr_zero(eligible);
 }
 
 uint8_t Pic8259::Acknowledge() {

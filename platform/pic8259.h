@@ -7,6 +7,7 @@
 // second controller.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 #include "platform/machine.h"
@@ -38,7 +39,7 @@ class Pic8259 final : public PortDevice, public InterruptController {
   uint8_t In(uint16_t port) override;
   void Out(uint16_t port, uint8_t value) override;
   // INTR: a request the mask passes and no line of higher priority holds off.
-  bool InterruptRequested() const { return HighestPending() >= 0; }
+  [[gnu::always_inline]] bool InterruptRequested() const { return HighestPending() >= 0; }
   uint8_t Acknowledge() override;
 
   uint8_t mask() const { return mask_; }
@@ -46,9 +47,16 @@ class Pic8259 final : public PortDevice, public InterruptController {
   uint8_t requests() const { return requests_; }
 
  private:
-  int HighestPending() const;
-  // Drives the processor's INTR line after any change.
-  void UpdateRequest() { machine_.SetInterruptRequest(InterruptRequested()); }
+  [[gnu::always_inline]] int HighestPending() const {
+    const unsigned pending = requests_ & static_cast<uint8_t>(~mask_);
+    // Line 0 has the highest priority; a line in service holds off itself and every line below it.
+    const int first_in_service = in_service_ == 0 ? 8 : std::countr_zero(unsigned{in_service_});
+    const unsigned eligible = pending & ((1u << first_in_service) - 1u);
+    return eligible == 0 ? -1 : std::countr_zero(eligible);
+  }
+  // Drives the processor's INTR line after any change; inline in the UART's
+  // port accesses, which then make no call of their own.
+  [[gnu::always_inline]] void UpdateRequest() { machine_.SetInterruptRequest(InterruptRequested()); }
 
   Machine& machine_;
   uint8_t mask_ = 0xB8;  // as a BIOS leaves it: timer, keyboard, cascade and floppy free; COM1 and COM2 masked
