@@ -44,6 +44,38 @@ TEST(Machine, MaskedLineWaitsUntilUnmaskedAndInterruptFlagHoldsIt) {
   EXPECT_EQ(serial.count, 1);
 }
 
+// The 8259's request follows its line until the acknowledge: a line that
+// falls first takes the request away (a cause raised and seen again inside a
+// handler is not taken a second time), and a line still high after the
+// acknowledge makes no new request until it rises again.
+TEST(Machine, ARequestLastsWhileItsLineIsUpAndOnlyAnEdgeMakesANewOne) {
+  VirtualClock clock;
+  Pc pc(clock, {});
+  Counter serial;
+  pc.machine.SetVector(0x0C, Vector{&Counter::Handle, &serial});
+  const auto com1_requested = [&pc] { return (pc.machine.In(Pic8259::kCommandPort) & 0x10) != 0; };
+  pc.machine.Out(Pic8259::kMaskPort, 0xA8);
+
+  pc.machine.DisableInterrupts();
+  pc.pic.SetLine(4, true);
+  EXPECT_TRUE(com1_requested());
+  pc.pic.SetLine(4, false);
+  EXPECT_FALSE(com1_requested());
+  pc.machine.EnableInterrupts();
+  EXPECT_EQ(serial.count, 0);
+
+  pc.pic.SetLine(4, true);
+  pc.machine.In(Pic8259::kMaskPort);
+  EXPECT_EQ(serial.count, 1);
+  pc.machine.Out(Pic8259::kCommandPort, Pic8259::kEndOfInterrupt);
+  EXPECT_FALSE(com1_requested());  // still high, but acknowledged
+  EXPECT_EQ(serial.count, 1);
+  pc.pic.SetLine(4, false);
+  pc.pic.SetLine(4, true);
+  pc.machine.In(Pic8259::kMaskPort);
+  EXPECT_EQ(serial.count, 2);
+}
+
 // Wall time for a PC that waits for a key: sleeps end when due, or when the
 // key is pressed, whichever comes first.
 class KeyPressedAt final : public Clock {

@@ -23,16 +23,21 @@ class Pic8259 final : public PortDevice, public InterruptController {
 
   explicit Pic8259(Machine& machine);
 
-  // A device's interrupt line. A rising edge latches the request.
+  // A device's interrupt line. A rising edge makes a request; the request
+  // latch is transparent until the acknowledge, so a line that falls before
+  // it takes its request away (and a line that stays high after it makes no
+  // new one: only the next rising edge does).
   [[gnu::always_inline]] void SetLine(int line, bool level) {
     const auto bit = static_cast<uint8_t>(1u << line);
     if (((levels_ & bit) != 0) == level) return;  // only an edge changes anything
-    if (!level) {
-      levels_ &= static_cast<uint8_t>(~bit);  // a request once latched stays
-      return;
+    if (level) {
+      levels_ |= bit;
+      requests_ |= bit;
+    } else {
+      levels_ &= static_cast<uint8_t>(~bit);
+      if (!(requests_ & bit)) return;
+      requests_ &= static_cast<uint8_t>(~bit);
     }
-    levels_ |= bit;
-    requests_ |= bit;
     UpdateRequest();
   }
 

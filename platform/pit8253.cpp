@@ -21,8 +21,10 @@ Nanos Pit8253::TickTime(uint64_t n) {
 void Pit8253::OnTick(void* self) {
   auto* pit = static_cast<Pit8253*>(self);
   ++pit->ticks_;
-  pit->pic_.SetLine(0, true);
+  // OUT0 rises at every tick and stays up until the next, long past the
+  // acknowledge (the square wave's low half is not modelled).
   pit->pic_.SetLine(0, false);
+  pit->pic_.SetLine(0, true);
   pit->machine_.Schedule(&pit->tick_event_, TickTime(pit->ticks_ + 1), kTickSlack);
 }
 

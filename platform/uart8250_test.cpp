@@ -520,10 +520,10 @@ TEST_F(UartTest, AnInterruptDrivenTransferKeepsTheLineBusyByteAfterByte) {
   EXPECT_EQ(driver.received, (std::vector<uint8_t>{'o', 'k'}));
   constexpr Nanos kReply = 5 * kChar + 3 * kMillisecond;
   const std::vector<DriverModel::Entry> expected_entries = {
-      {0, Uart8250::kIirTransmitterEmpty},  // H to the shifter, E into THR
-      // Seeing THR empty dropped the line and H moving on raised it again,
-      // after the end of interrupt: the 8259 latched one more request.
-      {0, Uart8250::kIirNone},
+      // H to the shifter, E into THR. H moving on raised the line again after
+      // the end of interrupt, and seeing THR empty dropped it before the
+      // handler returned: the 8259's request went with it, no second entry.
+      {0, Uart8250::kIirTransmitterEmpty},
       {1 * kChar, Uart8250::kIirTransmitterEmpty},  // E moved on: L
       {2 * kChar, Uart8250::kIirTransmitterEmpty},  // L
       {3 * kChar, Uart8250::kIirTransmitterEmpty},  // O
