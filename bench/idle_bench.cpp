@@ -4,6 +4,8 @@
 // but the timer (the program waiting for a key).
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+
 #include "platform/key_codes.h"
 #include "platform/simulation.h"
 #include "shell/quiv.h"
@@ -12,18 +14,22 @@ namespace {
 
 using platform::kSecond;
 
+// The time of one virtual minute, taken over ten of them in one run: the main
+// loop's own rate, without a fresh PC's cold start and the two hand-overs
+// between threads that each run begins and ends with (about 0.2 ms).
+constexpr int kMinutesTimed = 10;
+
 void RunOneMinute(benchmark::State& state, platform::Cable cable) {
   for (auto _ : state) {
-    state.PauseTiming();
     platform::SimulationSettings settings;
     settings.cables[0] = cable;
     platform::Simulation sim(&shell::QuivProgram, settings);
     sim.RunFor(2 * kSecond);  // start-up
-    state.ResumeTiming();
-    sim.RunFor(60 * kSecond);
-    state.PauseTiming();
+    const auto started = std::chrono::steady_clock::now();
+    sim.RunFor(kMinutesTimed * 60 * kSecond);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+    state.SetIterationTime(took.count() / kMinutesTimed);
     benchmark::DoNotOptimize(sim.Row(22));
-    state.ResumeTiming();
   }
 }
 
@@ -41,9 +47,10 @@ void BM_MinuteOfTimerTicks(benchmark::State& state) {
   }
 }
 
-// The program runs on a thread of its own: wall time is what counts.
-BENCHMARK(BM_MinutePollingTheBoard)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_MinuteWithoutABoard)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The program runs on a thread of its own: wall time is what counts, the board
+// runs timing it themselves.
+BENCHMARK(BM_MinutePollingTheBoard)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_MinuteWithoutABoard)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_MinuteOfTimerTicks)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

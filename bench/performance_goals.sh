@@ -159,11 +159,11 @@ sleep 0.3
 stop_quiv
 stop_far_end "$far_pid"
 
-# The best of 5 repetitions, each the mean of many minutes: a busy machine only
-# ever makes a run slower.
+# The best of 5 repetitions, each the mean of many minutes (each timed over ten
+# in one run): a busy machine only ever makes a run slower.
 echo "== a virtual minute of the main loop polling the simulated board (the best of 5)"
 minute_ms=$("$idle" --benchmark_filter=MinutePollingTheBoard --benchmark_repetitions=5 --benchmark_format=csv 2>/dev/null |
-  awk -F, '$1 ~ /MinutePollingTheBoard\/real_time"$/ && $5 == "ms" { if (best == "" || $3 < best) best = $3 }
+  awk -F, '$1 ~ /MinutePollingTheBoard\/manual_time"$/ && $5 == "ms" { if (best == "" || $3 < best) best = $3 }
            END { printf "%.1f", best }')
 speed=$(awk -v ms="$minute_ms" 'BEGIN { printf "%.0f", 60000 / ms }')
 result "a virtual minute of the main loop" "${minute_ms} ms (${speed}x real time)" "at most 6 ms (10,000x)" \
