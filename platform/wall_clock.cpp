@@ -50,12 +50,9 @@ void WallClock::RemoveInput(int fd) {
     pthread_sigmask(SIG_UNBLOCK, &signals_, nullptr);
     return;
   }
-  for (int i = 0; i < input_count_; ++i) {
-    if (inputs_[i].fd == fd) {
-      inputs_[i] = inputs_[--input_count_];
-      inputs_[input_count_] = Input{};
-      return;
-    }
+  if (Input* input = InputOf(fd)) {
+    *input = inputs_[--input_count_];
+    inputs_[input_count_] = Input{};
   }
 }
 
@@ -74,23 +71,15 @@ void WallClock::RemoveBeforeSleep(void* context) {
   }
 }
 
-Nanos WallClock::LookedAt(int fd) const {
+WallClock::Input* WallClock::InputOf(int fd) {
   for (int i = 0; i < input_count_; ++i) {
-    if (inputs_[i].fd == fd) return inputs_[i].looked_at;
+    if (inputs_[i].fd == fd) return &inputs_[i];
   }
-  return 0;
-}
-
-void WallClock::NoteLooked(int fd, Nanos now) {
-  for (int i = 0; i < input_count_; ++i) {
-    if (inputs_[i].fd == fd) inputs_[i].looked_at = now;
-  }
+  return nullptr;
 }
 
 void WallClock::HoldInput(int fd, Nanos until) {
-  for (int i = 0; i < input_count_; ++i) {
-    if (inputs_[i].fd == fd) inputs_[i].held_until = until;
-  }
+  if (Input* input = InputOf(fd)) input->held_until = until;
 }
 
 Nanos WallClock::SleepUntil(Nanos due) {
@@ -124,9 +113,11 @@ Nanos WallClock::SleepUntil(Nanos due) {
     for (int i = 0; i < count; ++i) {
       const Input& input = inputs[i];
       if (input.held_until > now) continue;
-      if (input.at_most_every > 0) {
-        if (wake - now < input.at_most_every && now - LookedAt(input.fd) < input.at_most_every) continue;
-        NoteLooked(input.fd, now);
+      // When it was last looked at is the input's own, not the copy's.
+      Input* const live = input.at_most_every > 0 ? InputOf(input.fd) : nullptr;
+      if (live != nullptr) {
+        if (wake - now < input.at_most_every && now - live->looked_at < input.at_most_every) continue;
+        live->looked_at = now;
       }
       fds[watched_count] = pollfd{input.fd, POLLIN, 0};
       watched[watched_count++] = i;

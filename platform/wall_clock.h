@@ -76,8 +76,8 @@ class WallClock final : public Clock {
     Nanos looked_at = 0;
   };
 
-  Nanos LookedAt(int fd) const;
-  void NoteLooked(int fd, Nanos now);
+  // The input watching `fd`, or null.
+  Input* InputOf(int fd);
 
   TimeSource source_;
   Nanos origin_ = 0;
