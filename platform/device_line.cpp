@@ -2,12 +2,16 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/terminal_rescue.h"
@@ -31,7 +35,59 @@ bool IsOwnTerminal(int fd) {
   return session >= 0 && session == getsid(0);
 }
 
+// A user's or a group's name, or its number when the database has none.
+template <std::size_t N>
+std::string_view NameOrNumber(const char* name, unsigned number, std::array<char, N>& text) {
+  if (name != nullptr) {
+    std::snprintf(text.data(), text.size(), "%s", name);
+  } else {
+    std::snprintf(text.data(), text.size(), "%u", number);
+  }
+  return text.data();
+}
+
+bool ProcessHasGroup(gid_t group) {
+  if (getegid() == group) return true;
+  std::array<gid_t, 256> groups{};
+  const int count = getgroups(static_cast<int>(groups.size()), groups.data());
+  for (int i = 0; i < count; ++i) {
+    if (groups[static_cast<std::size_t>(i)] == group) return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+std::string_view DescribeRefusedAccess(const RefusedAccess& access, std::span<char> text) {
+  const int group = static_cast<int>(access.group.size());
+  const char* name = access.group.data();
+  constexpr unsigned kGroupReadWrite = S_IRGRP | S_IWGRP;
+  int written = 0;
+  if ((access.mode & kGroupReadWrite) != kGroupReadWrite) {
+    written = std::snprintf(text.data(), text.size(),
+                            "Permission denied: the device (owner %.*s, group %.*s, mode %04o) lets "
+                            "no group read and write it",
+                            static_cast<int>(access.owner.size()), access.owner.data(), group, name,
+                            access.mode & 07777);
+  } else if (access.in_group) {
+    written = std::snprintf(text.data(), text.size(),
+                            "Permission denied, although you are in the device's group %.*s", group,
+                            name);
+  } else if (access.listed_in_group) {
+    written = std::snprintf(text.data(), text.size(),
+                            "Permission denied: the device belongs to group %.*s, which %.*s joined "
+                            "after logging in; log in again",
+                            group, name, static_cast<int>(access.user.size()), access.user.data());
+  } else {
+    written = std::snprintf(text.data(), text.size(),
+                            "Permission denied: the device belongs to group %.*s; add yourself to it "
+                            "(sudo adduser %.*s %.*s) and log in again",
+                            group, name, static_cast<int>(access.user.size()), access.user.data(),
+                            group, name);
+  }
+  if (written < 0 || text.empty()) return {};
+  return {text.data(), std::min(static_cast<std::size_t>(written), text.size() - 1)};
+}
 
 DeviceIdentity IdentifyDevice(std::string_view path) {
   std::array<char, 4096> name{};
@@ -49,7 +105,35 @@ OpenResult DeviceLine::Open(std::string_view path) {
   if (path.size() >= path_.size()) return {false, "path too long"};
   path.copy(path_.data(), path.size());
   path_[path.size()] = '\0';
-  return OpenDevice();
+  const OpenResult result = OpenDevice();
+  if (!result.ok && (open_errno_ == EACCES || open_errno_ == EPERM)) {
+    return {false, PermissionReason(result.reason)};
+  }
+  return result;
+}
+
+std::string_view DeviceLine::PermissionReason(std::string_view plain) {
+  struct stat device;
+  if (stat(path_.data(), &device) != 0) return plain;  // a directory on the way is closed
+  RefusedAccess access;
+  access.mode = device.st_mode;
+  access.in_group = ProcessHasGroup(device.st_gid);
+  // Each lookup below may reuse the storage of the one before: names are copied at once.
+  std::array<char, 64> user{};
+  const passwd* me = getpwuid(getuid());
+  access.user = NameOrNumber(me != nullptr ? me->pw_name : nullptr, getuid(), user);
+  access.listed_in_group = me != nullptr && me->pw_gid == device.st_gid;
+  std::array<char, 64> owner{};
+  const passwd* owning_user = getpwuid(device.st_uid);
+  access.owner = NameOrNumber(owning_user != nullptr ? owning_user->pw_name : nullptr, device.st_uid, owner);
+  std::array<char, 64> group{};
+  const struct group* owning = getgrgid(device.st_gid);
+  access.group = NameOrNumber(owning != nullptr ? owning->gr_name : nullptr, device.st_gid, group);
+  for (char** member = owning != nullptr ? owning->gr_mem : nullptr; member != nullptr && *member != nullptr;
+       ++member) {
+    if (access.user == *member) access.listed_in_group = true;
+  }
+  return DescribeRefusedAccess(access, reason_);
 }
 
 void DeviceLine::ApplySettings() {
@@ -74,6 +158,7 @@ void DeviceLine::Release(int fd) {
 
 OpenResult DeviceLine::OpenDevice() {
   const int fd = open(path_.data(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  open_errno_ = fd < 0 ? errno : 0;
   // EBUSY: another program holds it with TIOCEXCL.
   if (fd < 0) return {false, errno == EBUSY ? kInUse : std::string_view(std::strerror(errno))};
   if (!isatty(fd)) {

@@ -11,6 +11,7 @@
 #include <sys/types.h>
 
 #include <array>
+#include <span>
 #include <string_view>
 
 #include "platform/serial_line.h"
@@ -29,6 +30,20 @@ struct DeviceIdentity {
   bool operator==(const DeviceIdentity&) const = default;
 };
 DeviceIdentity IdentifyDevice(std::string_view path);
+
+// A device the user may not open: serial devices belong to a group (dialout on
+// Debian) whose members may use them, so the refusal names that group and says
+// what would let the user in.
+struct RefusedAccess {
+  std::string_view user;      // who runs quiv
+  std::string_view owner;     // the device's owner, by name or number
+  std::string_view group;     // the device's group, by name or number
+  unsigned mode = 0;          // its permission bits
+  bool in_group = false;      // this process has the group now
+  bool listed_in_group = false;  // the group database lists the user in it
+};
+// The reason, written into `text`.
+std::string_view DescribeRefusedAccess(const RefusedAccess& access, std::span<char> text);
 
 class DeviceLine final : public StreamLine {
  public:
@@ -56,8 +71,12 @@ class DeviceLine final : public StreamLine {
   void Release(int fd) override;
   OpenResult OpenDevice();
   OpenResult Refuse(int fd, std::string_view reason);
+  // Why the device at path_ may not be opened, for the user to act on.
+  std::string_view PermissionReason(std::string_view plain);
 
   std::array<char, 4096> path_{};
+  std::array<char, 256> reason_{};
+  int open_errno_ = 0;
   TtySettings tty_;
   TtyError last_error_ = TtyError::kNone;
 };

@@ -1,6 +1,7 @@
 #include "platform/device_line.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -301,6 +303,61 @@ TEST(DeviceLine, WhatIsNotASerialDeviceIsRefusedWithTheReason) {
     EXPECT_EQ(result.reason, c.reason) << c.path;
     EXPECT_FALSE(line.up());
   }
+  std::filesystem::remove_all(directory);
+}
+
+TEST(DeviceLine, APermissionRefusalNamesTheDevicesGroupAndWhatLetsTheUserIn) {
+  struct Case {
+    const char* what;
+    RefusedAccess access;
+    std::string_view reason;
+  };
+  const Case cases[] = {
+      {"a user outside the group",
+       {.user = "alice", .owner = "root", .group = "dialout", .mode = S_IFCHR | 0660},
+       "Permission denied: the device belongs to group dialout; add yourself to it "
+       "(sudo adduser alice dialout) and log in again"},
+      {"a user added to the group since logging in",
+       {.user = "alice", .owner = "root", .group = "dialout", .mode = S_IFCHR | 0660,
+        .listed_in_group = true},
+       "Permission denied: the device belongs to group dialout, which alice joined after logging in; "
+       "log in again"},
+      {"a user in the group",
+       {.user = "alice", .owner = "root", .group = "dialout", .mode = S_IFCHR | 0660, .in_group = true},
+       "Permission denied, although you are in the device's group dialout"},
+      {"a device for its owner alone",
+       {.user = "alice", .owner = "root", .group = "root", .mode = S_IFCHR | 0600},
+       "Permission denied: the device (owner root, group root, mode 0600) lets no group read and write it"},
+      {"a group that may only write",
+       {.user = "alice", .owner = "bob", .group = "tty", .mode = S_IFCHR | 0620, .listed_in_group = true},
+       "Permission denied: the device (owner bob, group tty, mode 0620) lets no group read and write it"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::array<char, 256> text{};
+    EXPECT_EQ(DescribeRefusedAccess(c.access, text), c.reason);
+  }
+  std::array<char, 18> short_text{};
+  EXPECT_EQ(DescribeRefusedAccess(cases[0].access, short_text), "Permission denied");
+}
+
+TEST(DeviceLine, ADeviceTheUserMayNotOpenIsRefusedWithItsGroup) {
+  if (geteuid() == 0) GTEST_SKIP() << "root opens every device";
+  const std::filesystem::path directory =
+      std::filesystem::temp_directory_path() / ("quiv-device-access-" + std::to_string(getpid()));
+  std::filesystem::create_directories(directory);
+  const std::string closed = (directory / "ttyUSB0").string();
+  std::fclose(std::fopen(closed.c_str(), "w"));
+  ASSERT_EQ(chmod(closed.c_str(), 0), 0);
+  const group* own = getgrgid(getegid());
+  ASSERT_NE(own, nullptr);
+  WallClock clock;
+  DeviceLine line(clock);
+  const OpenResult refused = line.Open(closed);
+  EXPECT_FALSE(refused.ok);
+  EXPECT_NE(refused.reason.find(std::string(", group ") + own->gr_name + ", mode 0000)"),
+            std::string_view::npos)
+      << refused.reason;
   std::filesystem::remove_all(directory);
 }
 

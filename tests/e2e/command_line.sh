@@ -35,6 +35,20 @@ check "a device after the port digit" 2 "quiv: --com1=/dev/nonexistent: No such 
 check "a device after both digits" 2 "quiv: --com2=/dev/nonexistent: No such file or directory" \
   -- "$quiv" 2 3 --com2=/dev/nonexistent
 check "a 5000-character value keeps its reason" 2 "...: path too long" -- "$quiv" "--com1=/dev/$long"
+# A serial device the user may not open (a file stands in for it: the refusal
+# comes before anything looks at the device itself) names its group.
+if [ "$(id -u)" = 0 ] && command -v setpriv > /dev/null && getent group dialout > /dev/null; then
+  nobody=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+  if "${nobody[@]}" test -x "$quiv"; then
+    devices=$(mktemp -d)
+    chmod 755 "$devices"
+    install -m 660 -g dialout /dev/null "$devices/ttyUSB0"
+    check "a device of group dialout, for a user outside it" 2 \
+      "quiv: --com1=$devices/ttyUSB0: Permission denied: the device belongs to group dialout; add yourself to it (sudo adduser nobody dialout) and log in again" \
+      -- "${nobody[@]}" "$quiv" "--com1=$devices/ttyUSB0"
+    rm -rf "$devices"
+  fi
+fi
 check "a bad wiring" 2 "needs an interrupt line 3-7" -- "$quiv" --com3-irq=1 3
 check "not a terminal" 2 "needs a terminal" -- sh -c '"$0" </dev/null' "$quiv"
 if command -v script > /dev/null; then
