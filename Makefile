@@ -1,13 +1,15 @@
 # quiv: `make run` starts quiv on the built-in simulated board, `make test` builds and runs every test.
+# `make deb` makes the Debian package.
 # Extra arguments for quiv: make run ARGS="--com1=/dev/ttyUSB0"
 
 BUILD      ?= build
 TEST_BUILD ?= build-test
 FUZZ_BUILD ?= build-fuzz
 BENCH_BUILD ?= build-bench
+DEB_BUILD  ?= build-deb
 ARGS       ?=
 
-.PHONY: all run test build test-build bench fuzz fuzz-build deps clean
+.PHONY: all run test build test-build bench fuzz fuzz-build deb deps clean
 
 all: build
 
@@ -65,6 +67,20 @@ fuzz: fuzz-build
 	  fi; \
 	done; exit $$failed
 
+# The Debian package, of a Release build with Debian's hardening flags, and
+# what lintian says of it: $(DEB_BUILD)/quiv_VERSION_ARCH.deb.
+deb: deps
+	@flags() { DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get $$1; }; \
+	cmake -S . -B $(DEB_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUIV_TESTS=OFF \
+	  -DCMAKE_CXX_FLAGS="$$(flags CPPFLAGS) $$(flags CXXFLAGS)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$$(flags LDFLAGS)" >/dev/null
+	@cmake --build $(DEB_BUILD)
+	@rm -f $(DEB_BUILD)/*.deb
+	@cd $(DEB_BUILD) && cpack -G DEB >cpack.log 2>&1 || { cat cpack.log; exit 1; }
+	@echo "package: $$(ls $(DEB_BUILD)/*.deb)"
+	@lintian $(DEB_BUILD)/*.deb 2>&1 | grep -v 'running with root privileges' || true; \
+	  lintian $(DEB_BUILD)/*.deb >/dev/null 2>&1 || { echo "lintian finds errors"; exit 1; }
+
 bench: deps
 	@cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUIV_TESTS=OFF -DQUIV_BENCHMARKS=ON >/dev/null
 	@cmake --build $(BENCH_BUILD)
@@ -74,4 +90,4 @@ bench: deps
 	@bench/performance_goals.sh $(BENCH_BUILD)
 
 clean:
-	rm -rf $(BUILD) $(TEST_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD)
+	rm -rf $(BUILD) $(TEST_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) $(DEB_BUILD)
