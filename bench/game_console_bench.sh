@@ -3,7 +3,7 @@
 #  1. the console idle behind the debug monitor, nobody on the line;
 #  2. a program running, nobody on the line (it catches up in slices);
 #  3. a program running while quiv polls the board over a pseudo-terminal.
-# Usage: bench/console_bench.sh [BUILD_DIR]   (a Release build with QUIV_BENCHMARKS=ON)
+# Usage: bench/game_console_bench.sh [BUILD_DIR]   (a Release build with QUIV_BENCHMARKS=ON)
 set -euo pipefail
 build=${1:-build-bench}
 quiv=$(realpath "$build/shell/quiv")

@@ -1,4 +1,4 @@
-#include "debugger/debug_console.h"
+#include "debugger/debug_transcript.h"
 
 #include <cstring>
 

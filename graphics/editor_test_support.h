@@ -20,11 +20,11 @@
 #include "graphics/editor_mailbox.h"
 #include "console/tick_timer.h"
 #include "link/board_protocol.h"
-#include "link/link_test_rig.h"
+#include "test_support/link_test_rig.h"
 #include "link/serial_port.h"
-#include "platform/board_line.h"
-#include "platform/pc.h"
-#include "platform/serial_line.h"
+#include "platform/serial/board_line.h"
+#include "platform/pc/pc.h"
+#include "platform/pc/serial_line.h"
 
 namespace graphics::test {
 

@@ -9,8 +9,8 @@
 
 #include "console/main_screen.h"
 #include "graphics/controller_legend.h"
-#include "graphics/editor_test_rig.h"
-#include "tests/scenario.h"
+#include "graphics/editor_test_support.h"
+#include "test_support/scenario.h"
 
 namespace scenario {
 

@@ -22,11 +22,11 @@
 #include "link/file_record.h"
 #include "link/memory_image.h"
 #include "link/serial_port.h"
-#include "platform/board_line.h"
-#include "platform/pc.h"
-#include "platform/pit8253.h"
-#include "platform/recording_line.h"
-#include "platform/stall_guard.h"
+#include "platform/serial/board_line.h"
+#include "platform/pc/pc.h"
+#include "platform/pc/pit8253.h"
+#include "test_support/recording_line.h"
+#include "platform/host/stall_guard.h"
 
 namespace board_link::bench {
 

@@ -11,7 +11,7 @@
 #include <span>
 #include <vector>
 
-#include "platform/serial_line.h"
+#include "platform/pc/serial_line.h"
 
 namespace platform {
 

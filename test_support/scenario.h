@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/key_codes.h"
-#include "platform/simulation.h"
+#include "platform/pc/key_codes.h"
+#include "platform/simulation/simulation.h"
 #include "shell/quiv.h"
 
 namespace scenario {

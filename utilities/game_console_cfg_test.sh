@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# A program linked with console.cfg stays clear of the utility images: code
+# A program linked with game_console.cfg stays clear of the utility images: code
 # that ends where QUIVMON.PRG's record starts links, one byte more is refused,
 # so F1 after F6 never overwrites a program.
-# Usage: console_cfg_test.sh CA65 LD65 CONSOLE_CFG QUIVMON_PRG
+# Usage: game_console_cfg_test.sh CA65 LD65 CONSOLE_CFG QUIVMON_PRG
 set -euo pipefail
 ca65=$1
 ld65=$2

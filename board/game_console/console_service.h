@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "board/line.h"
+#include "board/game_console/board_memory.h"
 
 namespace board {
 

@@ -1,4 +1,4 @@
-#include "board/cpu6502.h"
+#include "board/game_console/cpu6502.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "board/debug_monitor.h"
+#include "board/game_console/debug_monitor.h"
 
 #include <algorithm>
 
-#include "board/console.h"
+#include "board/game_console/game_console.h"
 
 namespace board {
 

@@ -40,8 +40,8 @@
 #include <cstdint>
 #include <span>
 
-#include "board/console_service.h"
-#include "board/line.h"
+#include "board/game_console/console_service.h"
+#include "board/game_console/board_memory.h"
 
 namespace board {
 

@@ -1,6 +1,6 @@
 // The debug monitor as the PC sees it: a block written at 0x7FE0, a pause,
 // the block read back.
-#include "board/debug_monitor.h"
+#include "board/game_console/debug_monitor.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -170,7 +170,7 @@ TEST_F(DebugMonitorTest, TheBlockIsServedWithinOneTickOfItsWrite) {
   EXPECT_EQ(board_->program_memory()[0x7FF0], 0x00);
   EXPECT_EQ(board_->program_memory()[0x7FF1], 0x00);
   EXPECT_EQ(board_->program_memory()[0x7FE0], 0xA9);
-  EXPECT_EQ(board_->console().monitor().served(), 1u);
+  EXPECT_EQ(board_->monitor().served(), 1u);
 }
 
 TEST_F(DebugMonitorTest, UnknownCodesAndGoModesAreLeftUnserved) {
@@ -190,7 +190,7 @@ TEST_F(DebugMonitorTest, UnknownCodesAndGoModesAreLeftUnserved) {
     EXPECT_THAT(Exchange(c.block), ElementsAreArray(c.block.Bytes()));
   }
   EXPECT_EQ(Poll(), 0x04);
-  EXPECT_EQ(board_->console().monitor().unserved(), cases.size());
+  EXPECT_EQ(board_->monitor().unserved(), cases.size());
 }
 
 TEST_F(DebugMonitorTest, WithoutTheMonitorNothingServesTheBlock) {

@@ -1,4 +1,4 @@
-#include "board/console.h"
+#include "board/game_console/game_console.h"
 
 #include <algorithm>
 
@@ -38,15 +38,13 @@ Console::Console(std::span<uint8_t, kMemorySize> program_memory, std::span<uint8
     : program_(program_memory),
       video_(video_memory),
       status_(status),
-      video_chip_(video_memory),
-      monitor_(*this, program_memory) {
+      video_chip_(video_memory) {
   for (unsigned page = 0; page < kFirstIoPage; ++page) {
     uint8_t* ram = &ram_[page * 256 % kRamSize];
     cpu_.MapPage(static_cast<uint8_t>(page), ram, ram);
   }
   cpu_.set_io(this);
   SetPaging(false);
-  Attach(Occupant::kMonitor, &monitor_);
 }
 
 void Console::SetPaging(bool on) {

@@ -7,7 +7,7 @@
 //   0x0000-0x07FF  the console's own 2 KB of RAM (zero page, stack at 0x0100),
 //                  mirrored three times up to 0x1FFF
 //   0x2000-0x3FFF  the video chip's registers, eight of them, mirrored (see
-//                  board/video_chip.h); video memory is reached only through
+//                  board/game_console/video_chip.h); video memory is reached only through
 //                  them, and its vertical blank raises the NMI
 //   0x4000-0x7FFF  nothing: reads give 0x00, writes are lost
 //   0x8000-0xFFFF  one 32 KB bank of the board's program memory: bank 0
@@ -28,7 +28,7 @@
 //   0x40 graphics editor  the board's graphics editor takes the console
 //   0x04 debug code       the debug monitor takes the console and holds the
 //                         program at its reset vector, status running and
-//                         halted cleared (board/debug_monitor.h)
+//                         halted cleared (board/game_console/debug_monitor.h)
 //   0x20 running          the program runs from its reset vector
 //   none of them          nothing runs
 //
@@ -44,11 +44,10 @@
 #include <optional>
 #include <span>
 
-#include "board/console_service.h"
-#include "board/cpu6502.h"
-#include "board/debug_monitor.h"
-#include "board/line.h"
-#include "board/video_chip.h"
+#include "board/game_console/console_service.h"
+#include "board/game_console/cpu6502.h"
+#include "board/game_console/board_memory.h"
+#include "board/game_console/video_chip.h"
 
 namespace board {
 
@@ -150,7 +149,6 @@ class Console : private CpuIo {
   Occupant occupant() const { return occupant_; }
   // The processor is running instructions (a program, free or under the monitor).
   bool running() const { return running_; }
-  DebugMonitor& monitor() { return monitor_; }
 
   // The oldest event not yet taken; false when there is none. When more
   // than kEventLogSize wait, the oldest are lost.
@@ -196,7 +194,6 @@ class Console : private CpuIo {
   uint8_t& status_;
   Cpu6502 cpu_;
   VideoChip video_chip_;
-  DebugMonitor monitor_;
   // The board's own code for the occupants that have it.
   std::array<ConsoleService*, kOccupantCount> services_{};
   Occupant occupant_ = Occupant::kNothing;

@@ -1,6 +1,6 @@
 // The console behind the board: the reset a load asks for, what takes the
 // console after it, the processor's memory map, and its time.
-#include "board/console.h"
+#include "board/game_console/game_console.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "board/graphics_editor.h"
+#include "board/game_console/graphics_editor.h"
 
 #include <algorithm>
 

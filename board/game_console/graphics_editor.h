@@ -14,7 +14,7 @@
 //   14-15   0xAA 0x55: a request                     0x55 0xAA: served
 //
 // The editor takes the console after a reset with its status bit (see
-// board/console.h). It looks at the mailbox a moment after the PC has written
+// board/game_console/game_console.h). It looks at the mailbox a moment after the PC has written
 // there (Console::kServiceDelay, well inside the 32 zero bytes the PC sends
 // behind every request before it reads the reply); when it finds a request it
 // carries out the command, writes the result over the request and then puts
@@ -35,9 +35,9 @@
 #include <cstdint>
 #include <span>
 
-#include "board/console_service.h"
-#include "board/graphics_set.h"
-#include "board/line.h"
+#include "board/game_console/console_service.h"
+#include "board/game_console/graphics_set.h"
+#include "board/game_console/board_memory.h"
 
 namespace board {
 

@@ -1,4 +1,4 @@
-#include "board/graphics_editor.h"
+#include "board/game_console/graphics_editor.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "board/board.h"
-#include "board/console.h"
+#include "board/game_console/game_console.h"
 #include "board/board_test_support.h"
 
 namespace board {

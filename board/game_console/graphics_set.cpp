@@ -1,4 +1,4 @@
-#include "board/graphics_set.h"
+#include "board/game_console/graphics_set.h"
 
 #include <algorithm>
 #include <cstring>

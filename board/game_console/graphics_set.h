@@ -43,7 +43,7 @@
 #include <optional>
 #include <span>
 
-#include "board/line.h"
+#include "board/game_console/board_memory.h"
 
 namespace board {
 

@@ -1,4 +1,4 @@
-#include "board/video_chip.h"
+#include "board/game_console/video_chip.h"
 
 namespace board {
 namespace {

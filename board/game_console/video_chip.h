@@ -34,7 +34,7 @@
 #include <cstdint>
 #include <span>
 
-#include "board/line.h"
+#include "board/game_console/board_memory.h"
 
 namespace board {
 

@@ -1,4 +1,4 @@
-#include "board/pty_link.h"
+#include "board/program/pty_link.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

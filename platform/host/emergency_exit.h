@@ -5,7 +5,7 @@
 
 #include <array>
 
-#include "platform/clock.h"
+#include "platform/pc/clock.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/emergency_exit.h"
+#include "platform/host/emergency_exit.h"
 
 #include <gtest/gtest.h>
 

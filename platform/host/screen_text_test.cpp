@@ -1,4 +1,4 @@
-#include "platform/screen_text.h"
+#include "platform/host/screen_text.h"
 
 #include <gtest/gtest.h>
 

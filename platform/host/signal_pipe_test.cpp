@@ -1,4 +1,4 @@
-#include "platform/signal_pipe.h"
+#include "platform/host/signal_pipe.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>

@@ -16,7 +16,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "platform/clock.h"
+#include "platform/pc/clock.h"
 
 namespace platform {
 

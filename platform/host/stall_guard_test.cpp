@@ -1,4 +1,4 @@
-#include "platform/stall_guard.h"
+#include "platform/host/stall_guard.h"
 
 #include <gtest/gtest.h>
 

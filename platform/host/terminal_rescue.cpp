@@ -1,4 +1,4 @@
-#include "platform/terminal_rescue.h"
+#include "platform/host/terminal_rescue.h"
 
 #include <signal.h>
 #include <unistd.h>
@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <array>
 
-#include "platform/screen_text.h"
+#include "platform/host/screen_text.h"
 
 namespace platform {
 namespace {

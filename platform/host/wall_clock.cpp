@@ -1,4 +1,4 @@
-#include "platform/wall_clock.h"
+#include "platform/host/wall_clock.h"
 
 #include <errno.h>
 #if defined(__linux__)

@@ -24,8 +24,8 @@
 #include <array>
 #include <span>
 
-#include "platform/clock.h"
-#include "platform/stall_guard.h"
+#include "platform/pc/clock.h"
+#include "platform/host/stall_guard.h"
 
 namespace platform {
 

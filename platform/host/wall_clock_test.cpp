@@ -1,11 +1,11 @@
-#include "platform/wall_clock.h"
+#include "platform/host/wall_clock.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <unistd.h>
 
-#include "platform/dos.h"
-#include "platform/signal_pipe.h"
+#include "platform/pc/dos.h"
+#include "platform/host/signal_pipe.h"
 
 namespace platform {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/bios.h"
+#include "platform/pc/bios.h"
 
 #include <cstring>
 

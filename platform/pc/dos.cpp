@@ -1,4 +1,4 @@
-#include "platform/dos.h"
+#include "platform/pc/dos.h"
 
 #include <algorithm>
 #include <cstring>

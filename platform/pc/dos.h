@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/dos_files.h"
-#include "platform/machine.h"
+#include "platform/pc/dos_files.h"
+#include "platform/pc/machine.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/dos_files.h"
+#include "platform/pc/dos_files.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 
 namespace platform {
 namespace {

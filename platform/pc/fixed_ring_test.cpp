@@ -1,4 +1,4 @@
-#include "platform/fixed_ring.h"
+#include "platform/pc/fixed_ring.h"
 
 #include <gtest/gtest.h>
 

@@ -14,8 +14,8 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/call_site.h"
-#include "platform/clock.h"
+#include "platform/pc/call_site.h"
+#include "platform/pc/clock.h"
 
 namespace platform {
 

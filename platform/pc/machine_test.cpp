@@ -1,10 +1,10 @@
-#include "platform/machine.h"
+#include "platform/pc/machine.h"
 
 #include <gtest/gtest.h>
 
 #include <string_view>
 
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 
 namespace platform {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 
 namespace platform {
 

@@ -6,14 +6,14 @@
 #include <array>
 #include <string_view>
 
-#include "platform/bios.h"
-#include "platform/clock.h"
-#include "platform/dos.h"
-#include "platform/machine.h"
-#include "platform/pic8259.h"
-#include "platform/pit8253.h"
-#include "platform/serial_line.h"
-#include "platform/uart8250.h"
+#include "platform/pc/bios.h"
+#include "platform/pc/clock.h"
+#include "platform/pc/dos.h"
+#include "platform/pc/machine.h"
+#include "platform/pc/pic8259.h"
+#include "platform/pc/pit8253.h"
+#include "platform/pc/serial_line.h"
+#include "platform/pc/uart8250.h"
 
 namespace platform {
 

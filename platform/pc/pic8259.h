@@ -10,7 +10,7 @@
 #include <bit>
 #include <cstdint>
 
-#include "platform/machine.h"
+#include "platform/pc/machine.h"
 
 namespace platform {
 

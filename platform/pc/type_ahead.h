@@ -9,8 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/bios.h"
-#include "platform/fixed_ring.h"
+#include "platform/pc/bios.h"
+#include "platform/pc/fixed_ring.h"
 
 namespace platform {
 

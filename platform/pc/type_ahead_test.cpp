@@ -1,11 +1,11 @@
-#include "platform/type_ahead.h"
+#include "platform/pc/type_ahead.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "platform/clock.h"
-#include "platform/machine.h"
+#include "platform/pc/clock.h"
+#include "platform/pc/machine.h"
 
 namespace platform {
 namespace {

@@ -38,9 +38,9 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/machine.h"
-#include "platform/pic8259.h"
-#include "platform/serial_line.h"
+#include "platform/pc/machine.h"
+#include "platform/pc/pic8259.h"
+#include "platform/pc/serial_line.h"
 
 namespace platform {
 

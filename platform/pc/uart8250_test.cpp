@@ -1,12 +1,12 @@
-#include "platform/uart8250.h"
+#include "platform/pc/uart8250.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <vector>
 
-#include "platform/pc.h"
-#include "platform/recording_line.h"
+#include "platform/pc/pc.h"
+#include "test_support/recording_line.h"
 
 namespace platform {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/device_line.h"
+#include "platform/serial/device_line.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -10,7 +10,7 @@
 
 #include <cstring>
 
-#include "platform/terminal_rescue.h"
+#include "platform/host/terminal_rescue.h"
 
 namespace platform {
 namespace {

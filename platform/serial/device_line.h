@@ -13,10 +13,10 @@
 #include <array>
 #include <string_view>
 
-#include "platform/serial_line.h"
-#include "platform/stream_line.h"
-#include "platform/tty_settings.h"
-#include "platform/wall_clock.h"
+#include "platform/pc/serial_line.h"
+#include "platform/serial/stream_line.h"
+#include "platform/serial/tty_settings.h"
+#include "platform/host/wall_clock.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/device_line.h"
+#include "platform/serial/device_line.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/serial_test_support.h"
+#include "platform/serial/serial_test_support.h"
 
 namespace platform {
 namespace {

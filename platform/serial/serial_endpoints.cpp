@@ -1,9 +1,9 @@
-#include "platform/serial_endpoints.h"
+#include "platform/serial/serial_endpoints.h"
 
 #include <charconv>
 #include <cstdio>
 
-#include "platform/quoted_word.h"
+#include "platform/host/quoted_word.h"
 
 namespace platform {
 namespace {

@@ -10,11 +10,11 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/board_line.h"
-#include "platform/device_line.h"
-#include "platform/serial_line.h"
-#include "platform/tcp_line.h"
-#include "platform/wall_clock.h"
+#include "platform/serial/board_line.h"
+#include "platform/serial/device_line.h"
+#include "platform/pc/serial_line.h"
+#include "platform/serial/tcp_line.h"
+#include "platform/host/wall_clock.h"
 
 namespace platform {
 

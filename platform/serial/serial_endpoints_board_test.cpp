@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/device_line.h"
-#include "platform/pc.h"
-#include "platform/serial_test_support.h"
-#include "platform/tcp_line.h"
-#include "platform/wall_clock.h"
+#include "platform/serial/device_line.h"
+#include "platform/pc/pc.h"
+#include "platform/serial/serial_test_support.h"
+#include "platform/serial/tcp_line.h"
+#include "platform/host/wall_clock.h"
 #include "test_support/board_program.h"
 
 namespace platform {

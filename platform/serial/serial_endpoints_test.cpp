@@ -1,4 +1,4 @@
-#include "platform/serial_endpoints.h"
+#include "platform/serial/serial_endpoints.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/serial_test_support.h"
+#include "platform/serial/serial_test_support.h"
 
 namespace platform {
 namespace {

@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/serial_line.h"
-#include "platform/wall_clock.h"
+#include "platform/pc/serial_line.h"
+#include "platform/host/wall_clock.h"
 #include "test_support/patient_read.h"
 
 namespace platform::testing {

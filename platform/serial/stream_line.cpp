@@ -1,4 +1,4 @@
-#include "platform/stream_line.h"
+#include "platform/serial/stream_line.h"
 
 #include <errno.h>
 #include <poll.h>

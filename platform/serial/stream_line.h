@@ -23,9 +23,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/fixed_ring.h"
-#include "platform/serial_line.h"
-#include "platform/wall_clock.h"
+#include "platform/pc/fixed_ring.h"
+#include "platform/pc/serial_line.h"
+#include "platform/host/wall_clock.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/tcp_line.h"
+#include "platform/serial/tcp_line.h"
 
 #include <errno.h>
 #include <fcntl.h>

@@ -14,9 +14,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/serial_line.h"
-#include "platform/stream_line.h"
-#include "platform/wall_clock.h"
+#include "platform/pc/serial_line.h"
+#include "platform/serial/stream_line.h"
+#include "platform/host/wall_clock.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/tcp_line.h"
+#include "platform/serial/tcp_line.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "platform/serial_test_support.h"
+#include "platform/serial/serial_test_support.h"
 
 namespace platform {
 namespace {

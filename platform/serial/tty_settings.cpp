@@ -1,4 +1,4 @@
-#include "platform/tty_settings.h"
+#include "platform/serial/tty_settings.h"
 
 #include <unistd.h>
 

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/serial_line.h"
+#include "platform/pc/serial_line.h"
 
 namespace platform {
 

@@ -1,10 +1,10 @@
-#include "platform/simulation.h"
+#include "platform/simulation/simulation.h"
 
 #include <filesystem>
 #include <stdexcept>
 #include <cstdlib>
 
-#include "platform/key_codes.h"
+#include "platform/pc/key_codes.h"
 
 namespace platform {
 

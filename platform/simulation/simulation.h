@@ -16,9 +16,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/board_line.h"
-#include "platform/pc.h"
-#include "platform/type_ahead.h"
+#include "platform/serial/board_line.h"
+#include "platform/pc/pc.h"
+#include "platform/pc/type_ahead.h"
 
 namespace platform {
 

@@ -1,10 +1,10 @@
-#include "platform/key_decoder.h"
+#include "platform/terminal/key_decoder.h"
 
 #include <curses.h>
 
 #include <array>
 
-#include "platform/key_codes.h"
+#include "platform/pc/key_codes.h"
 
 namespace platform {
 namespace {

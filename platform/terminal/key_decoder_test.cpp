@@ -1,4 +1,4 @@
-#include "platform/key_decoder.h"
+#include "platform/terminal/key_decoder.h"
 
 #include <curses.h>
 #include <gtest/gtest.h>
@@ -6,7 +6,7 @@
 #include <set>
 #include <string_view>
 
-#include "platform/key_codes.h"
+#include "platform/pc/key_codes.h"
 
 namespace platform {
 namespace {

@@ -1,7 +1,7 @@
-#include "platform/key_stream.h"
+#include "platform/terminal/key_stream.h"
 
-#include "platform/key_codes.h"
-#include "platform/key_decoder.h"
+#include "platform/pc/key_codes.h"
+#include "platform/terminal/key_decoder.h"
 
 namespace platform {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/key_stream.h"
+#include "platform/terminal/key_stream.h"
 
 #include <curses.h>
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 // the board.
 #pragma once
 
-#include "platform/clock.h"
+#include "platform/pc/clock.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/redraw_throttle.h"
+#include "platform/terminal/redraw_throttle.h"
 
 #include <gtest/gtest.h>
 

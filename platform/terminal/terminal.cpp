@@ -1,4 +1,4 @@
-#include "platform/terminal.h"
+#include "platform/terminal/terminal.h"
 
 #include <curses.h>
 #include <langinfo.h>
@@ -13,12 +13,12 @@
 #include <cstring>
 #include <cwchar>
 
-#include "platform/cp437.h"
-#include "platform/key_codes.h"
-#include "platform/key_decoder.h"
-#include "platform/key_stream.h"
-#include "platform/screen_text.h"
-#include "platform/terminal_rescue.h"
+#include "platform/host/cp437.h"
+#include "platform/pc/key_codes.h"
+#include "platform/terminal/key_decoder.h"
+#include "platform/terminal/key_stream.h"
+#include "platform/host/screen_text.h"
+#include "platform/host/terminal_rescue.h"
 
 namespace platform {
 namespace {

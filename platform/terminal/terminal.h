@@ -18,15 +18,15 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/bios.h"
-#include "platform/dos.h"
-#include "platform/emergency_exit.h"
-#include "platform/key_stream.h"
-#include "platform/pit8253.h"
-#include "platform/redraw_throttle.h"
-#include "platform/text_attribute.h"
-#include "platform/type_ahead.h"
-#include "platform/wall_clock.h"
+#include "platform/pc/bios.h"
+#include "platform/pc/dos.h"
+#include "platform/host/emergency_exit.h"
+#include "platform/terminal/key_stream.h"
+#include "platform/pc/pit8253.h"
+#include "platform/terminal/redraw_throttle.h"
+#include "platform/terminal/text_attribute.h"
+#include "platform/pc/type_ahead.h"
+#include "platform/host/wall_clock.h"
 
 struct screen;  // ncurses's SCREEN
 

@@ -1,7 +1,7 @@
 // Whether the terminal on stdout can show the screen, asked of its terminfo
 // entry before anything is drawn (apart from terminal.cpp for <term.h>'s
 // macros).
-#include "platform/terminal.h"
+#include "platform/terminal/terminal.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "platform/text_attribute.h"
+#include "platform/terminal/text_attribute.h"
 
 namespace platform {
 namespace {

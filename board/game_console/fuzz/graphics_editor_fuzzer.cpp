@@ -16,8 +16,8 @@
 #include <cstring>
 #include <memory>
 
-#include "board/graphics_editor.h"
-#include "board/graphics_set.h"
+#include "board/game_console/graphics_editor.h"
+#include "board/game_console/graphics_set.h"
 
 namespace {
 

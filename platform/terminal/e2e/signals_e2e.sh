@@ -50,7 +50,7 @@ while read -r name code; do
       echo "exit 0"
     fi
   } > "$work/$name.e2e"
-  if ! bash "$here/terminal_e2e.sh" "$program" "$work/$name.e2e" > "$work/$name.log" 2>&1; then
+  if ! bash "$here/../../../test_support/terminal_e2e.sh" "$program" "$work/$name.e2e" > "$work/$name.log" 2>&1; then
     echo "SIG$name:"
     sed 's/^/  /' "$work/$name.log"
     failed="$failed SIG$name"
