@@ -30,4 +30,4 @@ case $how in
 esac
 mkdir -m 755 "$work/home"
 cd "$work/home"
-bash "$here/../../platform/e2e/terminal_e2e.sh" "$(command -v setpriv)" "$scenario"
+bash "$here/../../test_support/terminal_e2e.sh" "$(command -v setpriv)" "$scenario"
