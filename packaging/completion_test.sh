@@ -12,7 +12,11 @@ failed=0
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 touch "$work/board" "$work/bridge"
-devices=$(compgen -G '/dev/ttyUSB*'; compgen -G '/dev/ttyACM*'; compgen -G '/dev/ttyS*')
+# The serial devices there are; a PC port of UART type 0 has no UART behind it.
+ports=$(for port in $(compgen -G '/dev/ttyS*'); do
+          [ "$(cat "/sys/class/tty/${port#/dev/}/type" 2>/dev/null)" = 0 ] || echo "$port"
+        done)
+devices=$(compgen -G '/dev/ttyUSB*'; compgen -G '/dev/ttyACM*'; echo "$ports")
 
 # The checks, run in a fresh bash for each way of loading the script.
 checks() {
@@ -66,7 +70,7 @@ checks() {
   expect "quiv --com1=" sim tcp: $devices
   expect "quiv --com4=s" sim
   expect "quiv --com1=t" tcp:
-  [ -z "$(compgen -G '/dev/ttyS*')" ] || expect "quiv --com2=/dev/ttyS" $(compgen -G '/dev/ttyS*')
+  [ -z "$ports" ] || expect "quiv --com2=/dev/ttyS" $ports
   expect "quiv --com3=$work/bo" "$work/board"
   expect "quiv --com3-irq=" 3 4 5 6 7
   expect "quiv " 1 2 3 4
