@@ -18,6 +18,7 @@ target_sources(quiv_terminal PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/serial_endpoints.cpp
   ${CMAKE_CURRENT_LIST_DIR}/stream_line.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tcp_line.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/terminal_sessions.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tty_settings.cpp
 )
 
