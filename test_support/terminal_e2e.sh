@@ -15,6 +15,9 @@
 #                     the same stty settings, no alternate screen, the cursor
 #                     shown, the keypad in normal mode
 #   after TEXT        once it has ended, the terminal, scrollback included, shows TEXT
+#   gone TEXT         once it has ended, the terminal, scrollback included, does
+#                     not show TEXT (the program's screen went with it)
+#   alternate on|off  whether the program's screen is the terminal's alternate one
 #   check COMMAND     COMMAND, run by bash, succeeds (the program still running)
 #
 # The words of 'args' and 'check' may name environment variables ($E2E_PTY).
@@ -181,6 +184,16 @@ while IFS= read -r line || [ -n "$line" ]; do
       ;;
     exit) check_exit "$rest" ;;
     after) ended || fail "'after' before the program ended"; wait_for "$rest" whole_screen ;;
+    gone)
+      ended || fail "'gone' before the program ended"
+      looked_at=whole_screen
+      shown=$(whole_screen)
+      ! grep -qF -- "$rest" <<< "$shown" || fail "still shown after the end: $rest"
+      ;;
+    alternate)
+      on=$(tmx display-message -p -t "$session" '#{alternate_on}')
+      case "$rest:$on" in on:1 | off:0) ;; *) fail "alternate screen flag is $on" ;; esac
+      ;;
     check)
       result=0
       timeout "$timeout" bash -c "$rest" || result=$?
