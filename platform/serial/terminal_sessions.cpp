@@ -15,36 +15,6 @@
 namespace platform {
 namespace {
 
-// A process's controlling terminal is field 7 of /proc/PID/stat, encoded with
-// the minor number in bits 0-7 and 20-31 and the major in bits 8-19 (0: none).
-bool TerminalFieldNames(const char* stat_line, std::size_t length, dev_t device) {
-  // The command name in field 2 may hold blanks and parentheses: the fields
-  // after it start behind its last ')'.
-  const char* end = stat_line + length;
-  const char* cursor = end;
-  while (cursor > stat_line && cursor[-1] != ')') --cursor;
-  if (cursor == stat_line) return false;
-  // Fields 3 (state) to 6 (session) come first.
-  for (int field = 3; field <= 6; ++field) {
-    while (cursor < end && *cursor == ' ') ++cursor;
-    while (cursor < end && *cursor != ' ') ++cursor;
-  }
-  while (cursor < end && *cursor == ' ') ++cursor;
-  // Printed as a signed int: a minor number above 0x7FFFF reads negative.
-  const bool negative = cursor < end && *cursor == '-';
-  if (negative) ++cursor;
-  int64_t value = 0;
-  bool digits = false;
-  for (; cursor < end && *cursor >= '0' && *cursor <= '9' && value < (int64_t{1} << 40); ++cursor, digits = true) {
-    value = value * 10 + (*cursor - '0');
-  }
-  const uint32_t field = static_cast<uint32_t>(negative ? -value : value);
-  if (!digits || field == 0) return false;
-  const unsigned major_number = static_cast<unsigned>((field >> 8) & 0xFFF);
-  const unsigned minor_number = static_cast<unsigned>((field & 0xFF) | ((field >> 12) & 0xFFF00));
-  return major_number == major(device) && minor_number == minor(device);
-}
-
 bool IsProcessNumber(const char* name) {
   if (*name == '\0') return false;
   for (; *name != '\0'; ++name) {
@@ -63,10 +33,41 @@ bool ProcessHasTerminal(int proc, const char* name, dev_t device) {
   std::array<char, 1024> line;
   const ssize_t length = read(fd, line.data(), line.size());
   close(fd);
-  return length > 0 && TerminalFieldNames(line.data(), static_cast<std::size_t>(length), device);
+  return length > 0 && StatLineHasTerminal(std::string_view(line.data(), static_cast<std::size_t>(length)), device);
 }
 
 }  // namespace
+
+bool StatLineHasTerminal(std::string_view stat_line, dev_t device) {
+  // The command name in field 2 may hold blanks and parentheses: the fields
+  // after it start behind its last ')'.
+  const char* begin = stat_line.data();
+  const char* end = begin + stat_line.size();
+  const char* cursor = end;
+  while (cursor > begin && cursor[-1] != ')') --cursor;
+  if (cursor == begin) return false;
+  // Fields 3 (state) to 6 (session) come first.
+  for (int field = 3; field <= 6; ++field) {
+    while (cursor < end && *cursor == ' ') ++cursor;
+    while (cursor < end && *cursor != ' ') ++cursor;
+  }
+  while (cursor < end && *cursor == ' ') ++cursor;
+  // Printed as a signed int: a minor number above 0x7FFFF reads negative.
+  const bool negative = cursor < end && *cursor == '-';
+  if (negative) ++cursor;
+  int64_t value = 0;
+  bool digits = false;
+  for (; cursor < end && *cursor >= '0' && *cursor <= '9' && value < (int64_t{1} << 40); ++cursor, digits = true) {
+    value = value * 10 + (*cursor - '0');
+  }
+  const uint32_t field = static_cast<uint32_t>(negative ? -value : value);
+  if (!digits || field == 0) return false;
+  // Encoded with the minor number in bits 0-7 and 20-31, the major in bits 8-19.
+  const unsigned major_number = static_cast<unsigned>((field >> 8) & 0xFFF);
+  const unsigned minor_number = static_cast<unsigned>((field & 0xFF) | ((field >> 12) & 0xFFF00));
+  return major_number == major(device) && minor_number == minor(device);
+}
+
 
 bool IsPseudoTerminal(int fd) {
   struct statfs file_system;

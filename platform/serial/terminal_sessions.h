@@ -6,6 +6,8 @@
 
 #include <sys/types.h>
 
+#include <string_view>
+
 namespace platform {
 
 // Whether the descriptor is the slave side of a pseudo-terminal.
@@ -16,5 +18,9 @@ bool LeadsToPseudoTerminal(const char* path);
 // Whether any process this program can see has the device (a st_rdev) as its
 // controlling terminal. Where the process table cannot be read, false.
 bool IsSomeSessionsTerminal(dev_t device);
+
+// Whether a line of /proc/PID/stat names the device in field 7, the process's
+// controlling terminal (0: it has none).
+bool StatLineHasTerminal(std::string_view stat_line, dev_t device);
 
 }  // namespace platform
