@@ -68,7 +68,6 @@ bool StatLineHasTerminal(std::string_view stat_line, dev_t device) {
   return major_number == major(device) && minor_number == minor(device);
 }
 
-
 bool IsPseudoTerminal(int fd) {
   struct statfs file_system;
   return fstatfs(fd, &file_system) == 0 && file_system.f_type == DEVPTS_SUPER_MAGIC;
