@@ -7,7 +7,7 @@
 #include "graphics/old_data_block.h"
 #include "graphics/set_directory.h"
 #include "link/image_records.h"
-#include "platform/cp437.h"
+#include "platform/host/cp437.h"
 #include "set_tool/character_sets.h"
 #include "set_tool/set_records.h"
 
