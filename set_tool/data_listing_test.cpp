@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "set_tool/set_tool_test_support.h"
+#include "test_support/set_tool_test_rig.h"
 
 namespace set_tool {
 namespace {

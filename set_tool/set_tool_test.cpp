@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "set_tool/set_tool_test_support.h"
+#include "test_support/set_tool_test_rig.h"
 
 namespace set_tool {
 namespace {
