@@ -87,12 +87,15 @@ ColourMapping ByBrightness(const SetPicture& picture, CharacterColours& colours)
   if (all_default) {
     numbers = kDefaultColours;
   } else {
-    std::sort(found, found + count, [](const Rgb& a, const Rgb& b) {
+    // At most four: an insertion sort, darkest first, equal brightness by RGB.
+    const auto darker = [](const Rgb& a, const Rgb& b) {
       const int ba = Brightness(a);
       const int bb = Brightness(b);
-      if (ba != bb) return ba < bb;
-      return Hex(a) < Hex(b);
-    });
+      return ba != bb ? ba < bb : Hex(a) < Hex(b);
+    };
+    for (int i = 1; i < count; ++i) {
+      for (int j = i; j > 0 && darker(found[j], found[j - 1]); --j) std::swap(found[j], found[j - 1]);
+    }
     std::copy(found, found + count, numbers.begin());
     // Numbers no colour takes repeat the darkest, which the look-up finds at 0 first.
     for (int n = count; n < kColourCount; ++n) numbers[n] = found[0];

@@ -235,5 +235,43 @@ TEST(SetToolPng, ReplacesOnlyARegularFileKeepingItsModeAndWritesThroughALink) {
       << "no temporary file left behind";
 }
 
+TEST(SetToolCommandLine, RefusesWhatItCannotDoAndTouchesNoFile) {
+  SetDirectory dir;
+  const std::vector<uint8_t> saved = SavedVideoFile(KnownCharacters());
+  dir.Write("HERO.VID", saved);
+  const std::string hero = dir / "HERO";
+  const std::string out = dir / "out.png";
+  struct Case {
+    const char* what;
+    std::vector<std::string> words;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"no command", {}, "which command"},
+      {"an unknown command", {"show", hero}, "unknown command show"},
+      {"an unknown option", {"png", hero, out, "--size=2"}, "unknown option --size=2"},
+      {"an option of another command", {"list", hero, "--scale=2"}, "--scale is not for list"},
+      {"import without its set", {"import", out, hero}, "import needs --set=N"},
+      {"a set the files do not hold", {"png", hero, out, "--set=2"}, "--set is 0 or 1"},
+      {"a scale of 0", {"png", hero, out, "--scale=0"}, "--scale is a number from 1 to 16"},
+      {"a scale of 17", {"png", hero, out, "--scale=17"}, "--scale is a number from 1 to 16"},
+      {"three colours", {"png", hero, out, "--colours=000000,111111,222222"}, "--colours takes four colours"},
+      {"a value for a switch", {"png", hero, out, "--no-grid=1"}, "--no-grid takes no value"},
+      {"too many words", {"png", hero, out, out}, "png takes a set's NAME and perhaps OUT.png"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const testing::Run run = RunTool(c.words);
+    EXPECT_EQ(run.code, kExitRefused);
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("Try 'quiv-set --help'."), std::string::npos);
+  }
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"HERO.VID"});
+  EXPECT_EQ(dir.Read("HERO.VID"), saved);
+  const testing::Run help = RunTool({"png", "--help"});
+  EXPECT_EQ(help.code, kExitDone);
+  EXPECT_NE(help.out.find("quiv-set import hero0.png HERO --set=0"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace set_tool
