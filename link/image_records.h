@@ -19,6 +19,7 @@ struct MemoryLayout {
 inline constexpr MemoryLayout kProgramMemory{MemorySpace::kProgram, 0x8000, 1};
 inline constexpr MemoryLayout kVideoMemory{MemorySpace::kVideo, 0x2000, 7};
 inline constexpr uint16_t kRecordHeaderSize = 6;
+inline constexpr uint32_t kMemoryTop = 0x10000;
 
 struct RecordHeader {
   uint16_t bank;
@@ -34,11 +35,12 @@ constexpr RecordHeader DecodeRecordHeader(const uint8_t* bytes) {
 
 // Where a record's data land, when its bank, start and length keep within the
 // memory: bank at most the highest, address = bank * bank size + start at most
-// 0xFFFF, and the data ending at 0x10000 at the latest.
+// 0xFFFF, and the data ending at 0x10000 at the latest, or at `area_end` when
+// only the part of the memory below it may be filled.
 struct Placement {
   bool fits;
   uint16_t address;
 };
-Placement PlaceRecord(const RecordHeader& header, const MemoryLayout& memory);
+Placement PlaceRecord(const RecordHeader& header, const MemoryLayout& memory, uint32_t area_end = kMemoryTop);
 
 }  // namespace board_link
