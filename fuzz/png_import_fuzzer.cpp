@@ -18,8 +18,8 @@ namespace {
   std::abort();
 }
 
-constexpr set_tool::FourColours kNamed = {{{0x00, 0x00, 0x00}, {0xFF, 0x00, 0x00}, {0x00, 0xFF, 0x00},
-                                           {0xFF, 0xFF, 0xFF}}};
+constexpr set_tool::FourColours kNamed = {
+    {{0x00, 0x00, 0x00}, {0xFF, 0x00, 0x00}, {0x00, 0xFF, 0x00}, {0xFF, 0xFF, 0xFF}}};
 
 void CheckColours(const set_tool::SetPicture& picture, const std::optional<set_tool::FourColours>& named) {
   static set_tool::CharacterColours colours;

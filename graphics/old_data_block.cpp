@@ -14,9 +14,9 @@ static_assert(kOldDirectoryStart == kSetDirectoryStart && kOldEntrySize == kSetE
 constexpr uint32_t kRoomAfterDirectory = 0x2001;
 
 struct Pointers {
-  bool seen;         // an entry other than "C"
-  uint16_t last;     // the last such entry's pointer, before the shift
-  uint16_t lowest;   // of all such entries, before the shift
+  bool seen;        // an entry other than "C"
+  uint16_t last;    // the last such entry's pointer, before the shift
+  uint16_t lowest;  // of all such entries, before the shift
   uint16_t highest;
 };
 
@@ -52,8 +52,7 @@ bool ConvertOldDataBlock(std::span<uint8_t, kOldDataLength> block) {
   if (move_from < end.offset + kRoomAfterDirectory || move_from > kOldDataLength) return false;
   // Only the structures from the last one up move: a pointer below it, or past
   // the block, would come out leading to other bytes than its own (a damaged file).
-  if (pointers.seen &&
-      (pointers.lowest < pointers.last || pointers.highest > kOldBlockAddress + kOldDataLength)) {
+  if (pointers.seen && (pointers.lowest < pointers.last || pointers.highest > kOldBlockAddress + kOldDataLength)) {
     return false;
   }
   // The ranges overlap; memmove copies as a lowest-byte-first copy would.

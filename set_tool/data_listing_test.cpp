@@ -57,8 +57,10 @@ TEST(DataListing, ShowsEachEntryOfEitherLayout) {
        "the set TWO, 2 entries",
        {"C LETTERS   1E00  video 1E00: set 1 from character 224",
         "C FAR       2000  video 2000: outside the set's character sets"}},
-      {"an empty set in two records", Record(0, {'E', 'M', 'P', 'T', 'Y'}) + Record(12, {0xFF}),
-       "the set EMPTY, 0 entries", {}},
+      {"an empty set in two records",
+       Record(0, {'E', 'M', 'P', 'T', 'Y'}) + Record(12, {0xFF}),
+       "the set EMPTY, 0 entries",
+       {}},
       {"the old layout, convertible",
        OldFile({{"CFONT0   ", 0x0200}, {"SHERO    ", 0xD000}}),
        "the set OLDSET, 2 entries, in the old layout: L converts it to the current one",
@@ -90,8 +92,7 @@ TEST(DataListing, RefusesAFileThatIsNoWholeSet) {
   const std::vector<Case> cases = {
       {"no end entry", endless, "its directory has no end entry"},
       // One byte short of the old layout is read as records: 0x5FFF bytes run past the set's data.
-      {"the old layout one byte short", testing::WithoutLast(OldFile({})),
-       "fills program memory 8000"},
+      {"the old layout one byte short", testing::WithoutLast(OldFile({})), "fills program memory 8000"},
       {"the old layout one byte long", OldFile({}) + std::vector<uint8_t>{0}, "fills program memory 8000"},
       {"the current layout one byte short", testing::WithoutLast(set), "the file is cut short"},
       {"the current layout one byte long", set + std::vector<uint8_t>{0}, "ends inside a record header"},

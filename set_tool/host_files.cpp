@@ -73,6 +73,8 @@ Target ResolveTarget(const std::string& path) {
   }
   if (stat(target.path.c_str(), &target.status) != 0) return {false, Reason(errno), path, false, {}};
   if (!S_ISREG(target.status.st_mode)) return {false, "not a regular file: nothing was written", path, false, {}};
+  // A file nobody may write is kept as it is, as quiv's saves keep one.
+  if ((target.status.st_mode & 0222) == 0) return {false, "read-only: nothing was written", path, false, {}};
   target.exists = true;
   target.ok = true;
   return target;

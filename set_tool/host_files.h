@@ -31,7 +31,8 @@ struct Written {
 // Writes a new file beside `path` and renames it over `path`. A symbolic link
 // is written through, to the file it leads to; a file that is there keeps its
 // mode (and its owner, where the user may keep it); a new one gets the mode
-// the umask leaves of 0666. Anything but a regular file is refused untouched.
+// the umask leaves of 0666. Anything but a regular file, and a file without
+// any write permission, is refused untouched.
 Written ReplaceFile(const std::string& path, std::span<const uint8_t> bytes);
 
 }  // namespace set_tool

@@ -76,8 +76,8 @@ ColourMapping ByBrightness(const SetPicture& picture, CharacterColours& colours)
     const Rgb& colour = picture.colours[i];
     if (std::find(found, found + count, colour) != found + count) continue;
     if (count == kColourCount) {
-      return {false, Where(i) + " is " + Hex(colour) +
-                         ", a fifth colour: a character has four (name them with --colours)"};
+      return {false,
+              Where(i) + " is " + Hex(colour) + ", a fifth colour: a character has four (name them with --colours)"};
     }
     found[count++] = colour;
   }

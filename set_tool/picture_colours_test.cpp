@@ -33,16 +33,16 @@ TEST(PictureColours, NumbersEachPixelByTheRulesOfItsPicture) {
     std::vector<uint8_t> numbers;  // of the colours in turn
   };
   const std::vector<Case> cases = {
-      {"a palette picture's index, whatever its colour", {kRed, kWhite, kNavy, kRed}, true, std::nullopt,
-       {0, 1, 2, 3}},
-      {"the default greys keep their numbers", {kWhite, {0xAA, 0xAA, 0xAA}, {0, 0, 0}}, false, std::nullopt,
-       {3, 2, 0}},
+      {"a palette picture's index, whatever its colour", {kRed, kWhite, kNavy, kRed}, true, std::nullopt, {0, 1, 2, 3}},
+      {"the default greys keep their numbers", {kWhite, {0xAA, 0xAA, 0xAA}, {0, 0, 0}}, false, std::nullopt, {3, 2, 0}},
       {"colours of its own by brightness", {kYellow, kRed, kNavy, kWhite}, false, std::nullopt, {2, 1, 0, 3}},
       {"three colours of its own", {kYellow, kNavy, kRed}, false, std::nullopt, {2, 0, 1}},
-      {"named colours, in an RGB picture", {kYellow, kRed, kNavy}, false, FourColours{kNavy, kYellow, kRed, kWhite},
+      {"named colours, in an RGB picture",
+       {kYellow, kRed, kNavy},
+       false,
+       FourColours{kNavy, kYellow, kRed, kWhite},
        {1, 2, 0}},
-      {"named colours, in a palette picture", {kWhite, kNavy}, true, FourColours{kWhite, kRed, kNavy, kYellow},
-       {0, 2}},
+      {"named colours, in a palette picture", {kWhite, kNavy}, true, FourColours{kWhite, kRed, kNavy, kYellow}, {0, 2}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -65,11 +65,20 @@ TEST(PictureColours, NamesTheFirstPixelWhoseColourHasNoNumber) {
     std::string problem;
   };
   const std::vector<Case> cases = {
-      {"a fifth colour", {kRed, kNavy, kYellow, kWhite, {1, 2, 3}}, false, std::nullopt,
+      {"a fifth colour",
+       {kRed, kNavy, kYellow, kWhite, {1, 2, 3}},
+       false,
+       std::nullopt,
        "the pixel at 4,0 is 010203, a fifth colour"},
-      {"a fifth index", {kRed, kNavy, kYellow, kWhite, kWhite}, true, std::nullopt,
+      {"a fifth index",
+       {kRed, kNavy, kYellow, kWhite, kWhite},
+       true,
+       std::nullopt,
        "the pixel at 4,0 has colour index 4, a fifth colour"},
-      {"a colour not named", {kRed, kNavy}, false, FourColours{kRed, kYellow, kWhite, kWhite},
+      {"a colour not named",
+       {kRed, kNavy},
+       false,
+       FourColours{kRed, kYellow, kWhite, kWhite},
        "the pixel at 1,0 is 000060, not one of the four --colours"},
   };
   for (const Case& c : cases) {
@@ -94,9 +103,14 @@ TEST(PictureColours, ReadsFourColoursOfSixHexDigits) {
     bool ok;
   };
   const std::vector<Case> cases = {
-      {"000000,555555,AAAAAA,FFFFFF", true}, {"0a0B0c,FFffff,123456,abcdef", true}, {"000000,555555,AAAAAA", false},
-      {"000000,555555,AAAAAA,FFFFFF,", false}, {"000000,555555,AAAAAA,FFFFFF,000000", false},
-      {"00000,555555,AAAAAA,FFFFFF", false},  {"00000g,555555,AAAAAA,FFFFFF", false}, {"", false},
+      {"000000,555555,AAAAAA,FFFFFF", true},
+      {"0a0B0c,FFffff,123456,abcdef", true},
+      {"000000,555555,AAAAAA", false},
+      {"000000,555555,AAAAAA,FFFFFF,", false},
+      {"000000,555555,AAAAAA,FFFFFF,000000", false},
+      {"00000,555555,AAAAAA,FFFFFF", false},
+      {"00000g,555555,AAAAAA,FFFFFF", false},
+      {"", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

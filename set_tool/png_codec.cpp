@@ -96,7 +96,8 @@ bool ReadPixels(png_structp reader, png_infop info, bool palette, RowBuffer& buf
   png_read_update_info(reader, info);
   const std::size_t pixel_bytes = palette ? 1 : 3;
   if (png_get_rowbytes(reader, info) != kSetPictureSide * pixel_bytes) png_error(reader, "unexpected row layout");
-  for (uint32_t y = 0; y < kSetPictureSide; ++y) buffer.rows[y] = buffer.bytes.data() + y * kSetPictureSide * pixel_bytes;
+  for (uint32_t y = 0; y < kSetPictureSide; ++y)
+    buffer.rows[y] = buffer.bytes.data() + y * kSetPictureSide * pixel_bytes;
   png_read_image(reader, buffer.rows.data());
   // What follows the pixels must be whole too: a cut file is refused.
   png_read_end(reader, nullptr);

@@ -43,9 +43,9 @@ struct SetPicture {
 enum class Decoded : uint8_t { kPicture, kWrongSize, kUnreadable };
 struct DecodeResult {
   Decoded outcome;
-  uint32_t width;      // as the file says, for kWrongSize
+  uint32_t width;  // as the file says, for kWrongSize
   uint32_t height;
-  std::string problem; // what libpng found, for kUnreadable
+  std::string problem;  // what libpng found, for kUnreadable
 };
 // Reads a 128x128 picture; another size is refused before its pixels are read.
 DecodeResult DecodeSetPicture(std::span<const uint8_t> png, SetPicture& picture);

@@ -33,8 +33,8 @@ SetRecords ReadSetRecords(std::span<const uint8_t> file, const board_link::Memor
     }
     const board_link::Placement placed = board_link::PlaceRecord(header, layout);
     if (!placed.fits) {
-      read.problem = At(at) + " (bank " + std::to_string(header.bank) + ", start " + Hex4(header.start) +
-                     ", length " + Hex4(header.length) + ") lies outside " + memory_name;
+      read.problem = At(at) + " (bank " + std::to_string(header.bank) + ", start " + Hex4(header.start) + ", length " +
+                     Hex4(header.length) + ") lies outside " + memory_name;
       return read;
     }
     const uint32_t end = uint32_t{placed.address} + header.length;
@@ -49,8 +49,7 @@ SetRecords ReadSetRecords(std::span<const uint8_t> file, const board_link::Memor
                      std::to_string(header.length) + " bytes: the file is cut short";
       return read;
     }
-    std::copy_n(file.begin() + static_cast<std::ptrdiff_t>(data), header.length,
-                memory.begin() + placed.address);
+    std::copy_n(file.begin() + static_cast<std::ptrdiff_t>(data), header.length, memory.begin() + placed.address);
     read.records.push_back({at, placed.address, header.length});
     at = data + header.length;
   }

@@ -296,7 +296,8 @@ int Tool::Png(const CommandLine& line) {
 }
 
 int Tool::Import(const CommandLine& line) {
-  if ((line.given & kSet) == 0) return CommandLineFault("import needs --set=N: which set of the file the picture becomes");
+  if ((line.given & kSet) == 0)
+    return CommandLineFault("import needs --set=N: which set of the file the picture becomes");
   const std::string& picture_path = line.words[0];
   const std::string path = FindFile(SetStem(line.words[1]) + ".VID");
   FileBytes picture_file;

@@ -105,6 +105,68 @@ TEST(SetToolImport, GivesBackTheBytesThePictureWasDrawnFromForEverySet) {
   }
 }
 
+TEST(SetToolImport, TakesThePictureInAnyKindOfPng) {
+  SetDirectory dir;
+  const std::vector<uint8_t> memory = KnownCharacters();
+  // The colour numbers of set 0's 128x128 pixels.
+  std::vector<uint8_t> numbers(128 * 128);
+  for (std::size_t i = 0; i < numbers.size(); ++i) {
+    const std::size_t x = i % 128;
+    const std::size_t y = i / 128;
+    numbers[i] = static_cast<uint8_t>(CharacterPixel(memory, (y / 8) * 16 + x / 8, int(x % 8), int(y % 8)));
+  }
+  const std::vector<uint8_t> own = {0x20, 0x00, 0x00, 0x60, 0x20, 0x20, 0xA0, 0x90, 0x10, 0xF0, 0xF0, 0xC0};
+  const auto pixels = [&](int channels, const auto& channel) {
+    std::vector<uint8_t> bytes;
+    for (uint8_t n : numbers) {
+      for (int c = 0; c < channels; ++c) bytes.push_back(channel(n, c));
+    }
+    return bytes;
+  };
+  const auto write = [](png_uint_32 format, const std::vector<uint8_t>& bytes, const std::vector<uint8_t>& map) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = 128;
+    image.height = 128;
+    image.format = format;
+    image.colormap_entries = static_cast<png_uint_32>(map.size() / 3);
+    png_alloc_size_t size = 1 << 20;
+    std::vector<uint8_t> png(size);
+    png_image_write_to_memory(&image, png.data(), &size, 0, bytes.data(), 0, map.empty() ? nullptr : map.data());
+    png.resize(size);
+    return png;
+  };
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> png;
+    std::vector<std::string> options;
+  };
+  const std::vector<Case> cases = {
+      {"grey", write(PNG_FORMAT_GRAY, pixels(1, [](uint8_t n, int) { return uint8_t(n * 0x55); }), {}), {}},
+      {"RGB with alpha, which is not looked at",
+       write(PNG_FORMAT_RGBA, pixels(4, [&](uint8_t n, int c) { return c == 3 ? uint8_t(n * 60) : own[n * 3 + c]; }),
+             {}),
+       {}},
+      {"RGB of its own colours, named",
+       write(PNG_FORMAT_RGB, pixels(3, [&](uint8_t n, int c) { return own[n * 3 + c]; }), {}),
+       {"--colours=200000,602020,A09010,F0F0C0"}},
+      {"a palette of its own colours", write(PNG_FORMAT_RGB_COLORMAP, numbers, own), {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_FALSE(c.png.empty());
+    dir.Write("in.png", c.png);
+    dir.Write("HERO.VID", SavedVideoFile(std::vector<uint8_t>(0x2000, 0)));
+    std::vector<std::string> words = {"import", dir / "in.png", dir / "HERO", "--set=0"};
+    words.insert(words.end(), c.options.begin(), c.options.end());
+    const testing::Run run = RunTool(words);
+    ASSERT_EQ(run.code, kExitDone) << run.err;
+    std::vector<uint8_t> expected(0x2000, 0);
+    std::copy_n(memory.begin(), 0x1000, expected.begin());
+    EXPECT_EQ(dir.Read("HERO.VID"), SavedVideoFile(expected));
+  }
+}
+
 TEST(SetToolImport, MakesAMissingFileAsASaveWouldAndReplacesOnlyThatSetOfOneOfManyRecords) {
   SetDirectory dir;
   const std::vector<uint8_t> memory = KnownCharacters();
@@ -188,8 +250,7 @@ TEST(SetToolPng, RefusesADamagedVideoFileAndWritesNoPicture) {
       {"a record of bank 8", {8, 0, 0, 0, 1, 0, 9}, "lies outside video memory"},
       {"a record past the character sets", Record(0x1F00, std::vector<uint8_t>(0x101)),
        "fills video memory 1F00-2000, outside the set's 0000-1FFF"},
-      {"data cut short", testing::WithoutLast(SavedVideoFile(memory)),
-       "holds 8191 of its 8192 bytes"},
+      {"data cut short", testing::WithoutLast(SavedVideoFile(memory)), "holds 8191 of its 8192 bytes"},
       {"a header cut short", SavedVideoFile(memory) + std::vector<uint8_t>{0, 0, 0}, "ends inside a record header"},
   };
   for (const Case& c : cases) {
@@ -225,13 +286,22 @@ TEST(SetToolPng, ReplacesOnlyARegularFileKeepingItsModeAndWritesThroughALink) {
 
   std::filesystem::create_directory(dir / "folder.png");
   ASSERT_EQ(mkfifo((dir / "fifo.png").c_str(), 0600), 0);
-  for (const char* name : {"folder.png", "fifo.png"}) {
-    SCOPED_TRACE(name);
-    const testing::Run run = RunTool({"png", dir / "HERO", dir / name});
+  dir.Write("kept.png", {1, 2, 3});
+  ASSERT_EQ(chmod((dir / "kept.png").c_str(), 0444), 0);
+  struct Case {
+    const char* name;
+    std::string problem;
+  };
+  for (const Case& c : {Case{"folder.png", "not a regular file"}, Case{"fifo.png", "not a regular file"},
+                        Case{"kept.png", "read-only"}}) {
+    SCOPED_TRACE(c.name);
+    const testing::Run run = RunTool({"png", dir / "HERO", dir / c.name});
     EXPECT_EQ(run.code, kExitNotWritten);
-    EXPECT_NE(run.err.find("not a regular file"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(c.problem), std::string::npos) << run.err;
   }
-  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"HERO.VID", "fifo.png", "folder.png", "link.png", "mine.png"}))
+  EXPECT_EQ(dir.Read("kept.png"), (std::vector<uint8_t>{1, 2, 3}));
+  EXPECT_EQ(dir.Names(),
+            (std::vector<std::string>{"HERO.VID", "fifo.png", "folder.png", "kept.png", "link.png", "mine.png"}))
       << "no temporary file left behind";
 }
 

@@ -75,8 +75,12 @@ inline Run RunTool(const std::vector<std::string>& words) {
 // A memory image record of bank 0.
 inline std::vector<uint8_t> Record(uint16_t start, const std::vector<uint8_t>& data) {
   const auto length = static_cast<uint16_t>(data.size());
-  std::vector<uint8_t> record = {0, 0, static_cast<uint8_t>(start), static_cast<uint8_t>(start >> 8),
-                                 static_cast<uint8_t>(length), static_cast<uint8_t>(length >> 8)};
+  std::vector<uint8_t> record = {0,
+                                 0,
+                                 static_cast<uint8_t>(start),
+                                 static_cast<uint8_t>(start >> 8),
+                                 static_cast<uint8_t>(length),
+                                 static_cast<uint8_t>(length >> 8)};
   record.insert(record.end(), data.begin(), data.end());
   return record;
 }
