@@ -39,7 +39,7 @@ constexpr char kUsage[] =
     "  --set=N       png: only set N (0 or 1); import: the set to replace\n"
     "  --scale=N     png: each pixel N by N (1-16, default 2)\n"
     "  --no-grid     png: no grid between characters\n"
-    "  --colours=C0,C1,C2,C3\n"
+    "  --colours=C0,C1,C2,C3 (or --colors)\n"
     "                the colours 0-3 as RRGGBB (default 000000,555555,AAAAAA,FFFFFF);\n"
     "                import: which colour of the picture is which number\n"
     "  -h, --help, --version\n"
@@ -92,10 +92,6 @@ struct CommandLine {
   int scale = 2;
   std::optional<FourColours> colours;
   std::vector<std::string> words;
-};
-
-struct Outcome {
-  int code;
 };
 
 class Tool {
