@@ -119,6 +119,13 @@ TEST(SetToolList, FindsTheDataFileInAnyCaseAndNamesIt) {
   const testing::Run missing = RunTool({"list", dir / "NONE"});
   EXPECT_EQ(missing.code, kExitRefused);
   EXPECT_EQ(missing.err, "quiv-set: " + dir / "NONE.DRW" + ": No such file or directory\n");
+  // Two files that differ only in case: an exact name takes its own, another takes neither.
+  dir.Write("HERO.DRW", Record(0, SetData(0x5000, "OTHER   ", {})));
+  EXPECT_EQ(RunTool({"list", dir / "HERO"}).out, dir / "HERO.DRW" + ": the set OTHER, 0 entries\n");
+  const testing::Run ambiguous = RunTool({"list", dir / "Hero"});
+  EXPECT_EQ(ambiguous.code, kExitRefused);
+  EXPECT_EQ(ambiguous.err,
+            "quiv-set: " + dir / "Hero.DRW" + ": more than one file has this name in another case: name it exactly\n");
 }
 
 }  // namespace

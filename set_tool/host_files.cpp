@@ -82,21 +82,20 @@ Target ResolveTarget(const std::string& path) {
 
 }  // namespace
 
-std::string FindFile(const std::string& path) {
+FoundFile FindFile(const std::string& path) {
   struct stat status {};
-  if (lstat(path.c_str(), &status) == 0) return path;
-  const std::string directory = DirectoryOf(path);
+  if (lstat(path.c_str(), &status) == 0) return {path, false};
   const std::string name = NameOf(path);
-  DIR* entries = opendir(directory.c_str());
-  if (entries == nullptr) return path;
-  std::string found = path;
+  DIR* entries = opendir(DirectoryOf(path).c_str());
+  if (entries == nullptr) return {path, false};
+  FoundFile found{path, false};
+  int matches = 0;
   while (const dirent* entry = readdir(entries)) {
-    if (strcasecmp(entry->d_name, name.c_str()) == 0) {
-      found = path.substr(0, path.size() - name.size()) + entry->d_name;
-      break;
-    }
+    if (strcasecmp(entry->d_name, name.c_str()) != 0) continue;
+    if (++matches == 1) found.path = path.substr(0, path.size() - name.size()) + entry->d_name;
   }
   closedir(entries);
+  if (matches > 1) return {path, true};
   return found;
 }
 

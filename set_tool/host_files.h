@@ -11,9 +11,14 @@
 
 namespace set_tool {
 
-// `path` itself when it exists, else the entry of its directory that matches
-// its last component in another case, else `path` unchanged.
-std::string FindFile(const std::string& path);
+// `path` itself when it exists, else the one entry of its directory that
+// matches its last component in another case, else `path` unchanged; two or
+// more such entries are ambiguous, and none of them is taken.
+struct FoundFile {
+  std::string path;
+  bool ambiguous;
+};
+FoundFile FindFile(const std::string& path);
 
 struct FileBytes {
   bool ok;

@@ -125,6 +125,8 @@ class Tool {
   bool ParseOption(std::string_view word, CommandLine& line, std::string& problem);
   // Reads a set file or picture whole; false after saying why.
   bool ReadInput(const std::string& path, FileBytes& read);
+  // The set file `name` stands for; false after saying why, when two files match it in other cases.
+  bool FindSetFile(const std::string& name, std::string& path);
 
   std::ostream& out_;
   std::ostream& err_;
@@ -239,6 +241,13 @@ int Tool::Run(std::span<const char* const> arguments) {
   return CommandLineFault("unknown command " + line.words.front() + ": list, png or import");
 }
 
+bool Tool::FindSetFile(const std::string& name, std::string& path) {
+  const FoundFile found = FindFile(name);
+  path = found.path;
+  if (found.ambiguous) Refuse(name + ": more than one file has this name in another case: name it exactly");
+  return !found.ambiguous;
+}
+
 bool Tool::ReadInput(const std::string& path, FileBytes& read) {
   read = ReadWholeFile(path, kLargestInput);
   if (!read.ok) Refuse(path + ": " + read.problem);
@@ -246,7 +255,8 @@ bool Tool::ReadInput(const std::string& path, FileBytes& read) {
 }
 
 int Tool::List(const CommandLine& line) {
-  const std::string path = FindFile(SetStem(line.words[0]) + ".DRW");
+  std::string path;
+  if (!FindSetFile(SetStem(line.words[0]) + ".DRW", path)) return kExitRefused;
   FileBytes read;
   if (!ReadInput(path, read)) return kExitRefused;
   const DataListing listing = ListDataFile(read.bytes);
@@ -258,7 +268,8 @@ int Tool::List(const CommandLine& line) {
 
 int Tool::Png(const CommandLine& line) {
   const std::string stem = SetStem(line.words[0]);
-  const std::string path = FindFile(stem + ".VID");
+  std::string path;
+  if (!FindSetFile(stem + ".VID", path)) return kExitRefused;
   const std::string picture_path = line.words.size() > 1 ? line.words[1] : stem + ".png";
   FileBytes read;
   if (!ReadInput(path, read)) return kExitRefused;
@@ -295,7 +306,8 @@ int Tool::Import(const CommandLine& line) {
   if ((line.given & kSet) == 0)
     return CommandLineFault("import needs --set=N: which set of the file the picture becomes");
   const std::string& picture_path = line.words[0];
-  const std::string path = FindFile(SetStem(line.words[1]) + ".VID");
+  std::string path;
+  if (!FindSetFile(SetStem(line.words[1]) + ".VID", path)) return kExitRefused;
   FileBytes picture_file;
   if (!ReadInput(picture_path, picture_file)) return kExitRefused;
   static SetPicture picture;
