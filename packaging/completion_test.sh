@@ -2,11 +2,12 @@
 # The bash completion for quiv and quiv-board, sourced as bash-completion
 # loads it and sourced alone: each line below is completed as bash would at
 # its end, and the words offered are compared.
-# Usage: completion_test.sh SCRIPT QUIV QUIV_BOARD
+# Usage: completion_test.sh SCRIPT QUIV QUIV_BOARD [QUIV_SET]
 set -uo pipefail
 script=$1
 quiv=$2
 board=$3
+set_tool=${4:-}
 failed=0
 
 work=$(mktemp -d)
@@ -54,12 +55,14 @@ checks() {
       failed=1
     fi
   }
-  # What the line completes to holds the option, with "=" after it or without.
+  # One of the lines (after the option) completes to the option, with "=" after it or without.
   expect_option() {
-    local line=$1 option=$2 got
-    got=$(complete_line "$line")
+    local option=$2 got="" line
+    for line in "$1" "${@:3}"; do
+      got+=$(complete_line "$line")$'\n'
+    done
     if ! grep -qxF -e "$option" -e "$option=" <<< "$got"; then
-      echo "FAILED ($mode): '$line' does not complete to $option (got [$(echo $got)])"
+      echo "FAILED ($mode): '$1' does not complete to $option (got [$(echo $got)])"
       failed=1
     fi
   }
@@ -86,6 +89,18 @@ checks() {
   done
   for option in $(help_options "$board"); do
     expect_option "quiv-board -" "$option"
+  done
+
+  [ -n "$set_tool" ] || return 0
+  expect "quiv-set " list png import
+  expect "quiv-set p" png
+  expect "quiv-set png HERO --s" --set= --scale=
+  expect "quiv-set import in.png HERO --" --set= --colours= --colors=
+  expect "quiv-set import in.png HERO --set=" 0 1
+  expect "quiv-set list $work/bo" "$work/board"
+  expect "quiv-set png $work/bo" "$work/board"
+  for option in $(help_options "$set_tool"); do
+    expect_option "quiv-set -" "$option" "quiv-set png -" "quiv-set import -"
   done
 }
 

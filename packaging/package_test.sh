@@ -50,8 +50,12 @@ for file in usr/bin/quiv usr/bin/quiv-board \
 done
 for program in $(sed -n 's|^usr/bin/||p' <<< "$files"); do
   grep -qxF "usr/share/man/man1/$program.1.gz" <<< "$files" || fail "$program has no manual page in the package"
-  grep -qxF "usr/share/bash-completion/completions/$program" <<< "$files" ||
+  if ! grep -qxF "usr/share/bash-completion/completions/$program" <<< "$files"; then
     fail "$program has no completion in the package"
+  elif ! bash -c 'source "$1" && complete -p "$2"' - "$root/usr/share/bash-completion/completions/$program" \
+         "$program" > /dev/null 2>&1; then
+    fail "the completion installed for $program does not complete it"
+  fi
 done
 stray=$(grep -vE '^usr/(bin/[^/]+|share/(quiv|man/man1|bash-completion/completions|doc/quiv)/[^/]+)$' <<< "$files")
 [ -z "$stray" ] || fail "files where a Debian tool keeps none: $stray"
