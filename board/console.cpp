@@ -140,12 +140,12 @@ void Console::Advance(Nanos until) {
     const uint64_t slice_end = std::min(limit, VideoChip::NextVblankStart(cpu_.cycles() + 1));
     const uint64_t start = cpu_.cycles();
     const CpuStop stop = cpu_.Run(slice_end);
-    if (stop == CpuStop::kSpinning) {
+    if (stop == CpuStop::kSpinning && !cpu_.interrupt_waiting()) {
       // Nothing changes until an interrupt, and none is due before the slice's end.
       const uint64_t period = cpu_.spin_period();
       const uint64_t left = slice_end > cpu_.cycles() ? slice_end - cpu_.cycles() : 0;
       cpu_.AddCycles((left + period - 1) / period * period);
-    } else if (stop != CpuStop::kTimeUp) {
+    } else if (stop == CpuStop::kBreak || stop == CpuStop::kUndocumented) {
       Stopped(stop, TimeOfCycle(cpu_.cycles()));
     }
     VerticalBlank(start);
@@ -176,7 +176,8 @@ void Console::Stopped(CpuStop stop, Nanos now) {
 }
 
 void Console::VerticalBlank(uint64_t since) {
-  if (video_chip_.nmi_enabled() && VideoChip::NextVblankStart(since + 1) <= cpu_.cycles()) cpu_.Nmi();
+  const uint64_t start = VideoChip::NextVblankStart(since + 1);
+  if (video_chip_.nmi_enabled() && start <= cpu_.cycles()) cpu_.Nmi(start);
 }
 
 void Console::Halt() {
@@ -223,7 +224,7 @@ uint8_t Console::Read(uint16_t address) {
 }
 
 void Console::Write(uint16_t address, uint8_t value) {
-  if (address < kFirstSilentPage * 256 && video_chip_.Write(address, value, cpu_.cycles())) cpu_.Nmi();
+  if (address < kFirstSilentPage * 256 && video_chip_.Write(address, value, cpu_.cycles())) cpu_.Nmi(cpu_.cycles());
 }
 
 }  // namespace board
