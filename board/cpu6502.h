@@ -172,16 +172,6 @@ class Cpu6502 {
  private:
   friend class cpu6502::Sequencer;
 
-  // One bus cycle each: the access at cycles(), then the clock moves on.
-  uint8_t ReadCycle(uint16_t address) {
-    const uint8_t value = Read(address);
-    ++cycles_;
-    return value;
-  }
-  void WriteCycle(uint16_t address, uint8_t value) {
-    Write(address, value);
-    ++cycles_;
-  }
   // Takes an NMI or IRQ that the last poll saw; false when there is none.
   bool TakeInterrupt();
 
