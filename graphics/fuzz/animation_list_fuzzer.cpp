@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "graphics/animation_list.h"
-#include "link/link_test_rig.h"
+#include "test_support/link_test_rig.h"
 
 namespace {
 

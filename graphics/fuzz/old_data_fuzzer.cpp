@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "graphics/old_data_file.h"
-#include "link/link_test_rig.h"
+#include "test_support/link_test_rig.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include <memory>
 #include <vector>
 
-#include "link/link_test_rig.h"
+#include "test_support/link_test_rig.h"
 
 namespace {
 

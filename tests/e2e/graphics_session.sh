@@ -13,4 +13,4 @@ source "$here/quiv_board.sh"
 start_quiv_board "$quiv_board"
 in_fresh_directory
 # A save or a load of a whole set takes over half a minute of line time.
-E2E_TIMEOUT=${E2E_TIMEOUT:-90} bash "$here/../../platform/e2e/terminal_e2e.sh" "$quiv" "$scenario"
+E2E_TIMEOUT=${E2E_TIMEOUT:-90} bash "$here/../../test_support/terminal_e2e.sh" "$quiv" "$scenario"

@@ -21,7 +21,7 @@ if bash "$here/check_line_settings.sh" "$E2E_PTY" > /dev/null; then
 fi
 export E2E_CHECK_LINE="$here/check_line_settings.sh"
 ulimit -c 0
-bash "$here/../../platform/e2e/terminal_e2e.sh" "$quiv" "$scenario"
+bash "$here/../../test_support/terminal_e2e.sh" "$quiv" "$scenario"
 # However quiv ended, the device has its settings as found.
 after=$(stty -F "$E2E_PTY" -g)
 [ "$after" = "$before" ] || { echo "the device's settings changed: $before -> $after"; exit 1; }
