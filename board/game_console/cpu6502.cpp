@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "board/cpu6502_decode.h"
-#include "board/cpu6502_operations.h"
+#include "board/game_console/cpu6502_decode.h"
+#include "board/game_console/cpu6502_operations.h"
 
 namespace board::cpu6502 {
 namespace {
@@ -20,7 +20,7 @@ constexpr uint16_t kStackPage = 0x0100;
 }  // namespace
 
 // The bus cycles of every instruction, from its addressing mode and its
-// kind; the operations themselves are board/cpu6502_operations.h. One lives
+// kind; the operations themselves are cpu6502_operations.h. One lives
 // for one instruction, with the clock as its own copy (kept in a host
 // register, whatever memory the instruction writes), handed back at the end.
 class Sequencer {

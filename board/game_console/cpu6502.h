@@ -28,8 +28,8 @@
 // next is taken.
 //
 // A table of 256 handlers, each made at compile time from its row of the
-// decode table (board/cpu6502_decode.h): the addressing mode's cycles and
-// the operation (board/cpu6502_operations.h) fold into one function. An
+// decode table (cpu6502_decode.h): the addressing mode's cycles and
+// the operation (cpu6502_operations.h) fold into one function. An
 // undocumented opcode is never executed: the processor stops in front of it
 // and says so.
 //

@@ -9,8 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "board/cpu6502_decode.h"
-#include "board/cpu6502.h"
+#include "board/game_console/cpu6502_decode.h"
+#include "board/game_console/cpu6502.h"
 
 namespace board::cpu6502 {
 

@@ -1,6 +1,6 @@
 // The console's processor's opcodes: what each one does (its operation) and
 // how it reaches its operand (its addressing mode), as one constant table.
-// The bus cycles follow from the two: board/cpu6502.cpp.
+// The bus cycles follow from the two: cpu6502.cpp.
 #pragma once
 
 #include <array>
