@@ -133,11 +133,12 @@ class Cpu6502 {
   // P as PHP would push it: with B and bit 5 set.
   uint8_t pushed_status() const { return registers_.p | kFlagBreak | kFlagBit5; }
   // Takes P as PLP would: B and bit 5 as the chip holds them. Set between
-  // two instructions, I counts at once.
+  // two instructions: I, and the signals that came before now, count at once.
   void set_registers(const Registers& registers) {
     registers_ = registers;
     registers_.p = static_cast<uint8_t>((registers.p & ~kFlagBreak) | kFlagBit5);
     poll_p_ = registers_.p;
+    poll_end_ = cycles_;
   }
   // The cycles since power-on; during an access, the access's own cycle.
   uint64_t cycles() const { return cycles_; }
