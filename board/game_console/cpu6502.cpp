@@ -55,14 +55,18 @@ class Sequencer {
     if (cpu_.read_pages_[address >> 8] == nullptr) IoRead(cpu_, address, now_);
     ++now_;
   }
-  // The I/O handler sees the access's cycle as cycles().
-  static uint8_t IoRead(Cpu6502& cpu, uint16_t address, uint64_t now) {
+  // The I/O handler sees the access's cycle as cycles(), and may hold the
+  // processor for cycles of its own (AddCycles: a DMA).
+  static uint8_t IoRead(Cpu6502& cpu, uint16_t address, uint64_t& now) {
     cpu.cycles_ = now;
-    return cpu.io_->Read(address);
+    const uint8_t value = cpu.io_->Read(address);
+    now = cpu.cycles_;
+    return value;
   }
-  static void IoWrite(Cpu6502& cpu, uint16_t address, uint8_t value, uint64_t now) {
+  static void IoWrite(Cpu6502& cpu, uint16_t address, uint8_t value, uint64_t& now) {
     cpu.cycles_ = now;
     cpu.io_->Write(address, value);
+    now = cpu.cycles_;
   }
 
   uint8_t Fetch() { return ReadCycle(r_.pc++); }
