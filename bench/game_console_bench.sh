@@ -5,24 +5,7 @@
 #  3. a program running while quiv polls the board over a pseudo-terminal.
 # Usage: bench/game_console_bench.sh [BUILD_DIR]   (a Release build with QUIV_BENCHMARKS=ON)
 set -euo pipefail
-build=${1:-build-bench}
-quiv=$(realpath "$build/shell/quiv")
-board=$(realpath "$build/board/quiv-board")
-work=$(mktemp -d)
-socket="$work/tmux"
-board_pid=""
-cleanup() {
-  tmux -S "$socket" kill-server 2>/dev/null || true
-  [ -n "$board_pid" ] && kill "$board_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-# Time on a processor in nanoseconds, as the scheduler counts it: exact, where
-# the tick-sampled times of /proc/PID/stat overcharge a process that wakes
-# often for a short while.
-cpu_ns() { awk '{print $1}' "/proc/$1/schedstat"; }
-now() { date +%s.%N; }
+source "$(dirname "$0")/bench_helpers.sh"
 # Bytes given as hex pairs.
 bytes() { local byte; for byte in "$@"; do printf "\\x$byte"; done; }
 # A program memory write frame: the address, then the data bytes as hex pairs.
@@ -55,11 +38,9 @@ measure() {
 
 seconds=${BENCH_SECONDS:-20}
 echo "== 1 and 2. quiv-board on TCP, nobody polling, ${seconds} s each"
-"$board" --tcp=0 > "$work/board.out" 2> "$work/board.err" < /dev/null &
-board_pid=$!
-for _ in $(seq 100); do grep -q "listening on" "$work/board.out" && break; sleep 0.05; done
-port=$(sed -n 's/^quiv-board: listening on 127.0.0.1://p' "$work/board.out")
-exec 3<>"/dev/tcp/127.0.0.1/$port"
+start_far_end board "$board" --tcp=0
+board_pid=$far_pid
+exec 3<>"/dev/tcp/127.0.0.1/$far_port"
 load_program 04 >&3
 sleep 1
 measure "the debug monitor holding the program" "$seconds"
@@ -68,13 +49,12 @@ sleep 1
 grep -q "the program runs from 8000" "$work/board.out" || { echo "the program did not start"; exit 1; }
 measure "a program running" "$seconds"
 exec 3>&-
-kill "$board_pid"; wait "$board_pid" 2>/dev/null || true; board_pid=""
+stop_far_end "$board_pid"
 
 echo "== 3. quiv polling over a pseudo-terminal while the program runs, ${seconds} s"
-"$board" > "$work/board.out" 2> "$work/board.err" < /dev/null &
-board_pid=$!
-for _ in $(seq 100); do grep -q "serving on" "$work/board.out" && break; sleep 0.05; done
-pty=$(sed -n 's/^quiv-board: serving on //p' "$work/board.out")
+start_far_end board "$board"
+board_pid=$far_pid
+pty=$far_pty
 # The same program as a file for F6: two records, the code and the reset vector.
 printf '\x00\x00\x00\x00\x08\x00\xE8\xC8\x18\x69\x01\x4C\x00\x80' > "$work/LOOP.PRG"
 printf '\x00\x00\xFC\x7F\x02\x00\x00\x80' >> "$work/LOOP.PRG"
@@ -97,4 +77,4 @@ awk -v c=$((q1 - q0)) -v s="$seconds" 'BEGIN { printf "  (quiv itself %.2f %% of
 tmux -S "$socket" send-keys Escape
 sleep 0.5
 tmux -S "$socket" kill-server 2>/dev/null || true
-kill "$board_pid"; wait "$board_pid" 2>/dev/null || true; board_pid=""
+stop_far_end "$board_pid"
