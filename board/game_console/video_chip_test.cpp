@@ -369,5 +369,39 @@ TEST_F(ConsoleVideoTest, ADummyReadOfTheStatusClearsTheVerticalBlankFlag) {
   }
 }
 
+// A write that raises the NMI (switching it on in a vertical blank whose
+// flag is unread) comes in the write's own last cycle: the chip carries out
+// one more instruction before it takes it.
+TEST_F(ConsoleVideoTest, AnNmiRaisedByAWriteIsTakenBehindTheNextInstruction) {
+  LoadProgram(0x8000, {
+                          0x2C, 0x02, 0x20,  // 8000 wait: BIT $2002, the first blank's flag read
+                          0x10, 0xFB,        // 8003 BPL wait
+                          0xA0, 0x18,        // 8005 LDY #24: 24 x 1286 cycles, into the next blank
+                          0xA2, 0x00,        // 8007 outer: LDX #0
+                          0xCA,              // 8009 inner: DEX
+                          0xD0, 0xFD,        // 800A BNE inner
+                          0x88,              // 800C DEY
+                          0xD0, 0xF8,        // 800D BNE outer
+                          0xA9, 0x80,        // 800F LDA #$80
+                          0x8D, 0x00, 0x20,  // 8011 STA $2000: the NMI on, the flag set
+                          0xE8,              // 8014 INX
+                          0xE8,              // 8015 INX
+                          0x4C, 0x16, 0x80,  // 8016 JMP *
+                          0x86, 0x10,        // 8019 nmi: STX $10
+                          0xA9, 0x00,        // 801B LDA #0
+                          0x8D, 0x00, 0x20,  // 801D STA $2000: the NMI off
+                          0x40,              // 8020 RTI
+                      });
+  board_->program_memory()[0x7FFA] = 0x19;
+  board_->program_memory()[0x7FFB] = 0x80;
+  now_ = 0;
+  board_->set_status(0x20);
+  board_->PressReset(0);
+  Wait(100 * kMillisecond);
+  EXPECT_EQ(board_->console().cpu().registers().pc, 0x8016);
+  EXPECT_EQ(board_->console().cpu().registers().x, 2);
+  EXPECT_EQ(board_->console().Peek(0x10), 1) << "the NMI behind the first INX";
+}
+
 }  // namespace
 }  // namespace board
