@@ -18,11 +18,8 @@
 #include <string_view>
 
 #include "board/board.h"
-<<<<<<< HEAD
 #include "board/program/console_screen.h"
-=======
 #include "board/program/ending_signals.h"
->>>>>>> main
 #include "board/program/far_end.h"
 #include "board/program/pty_link.h"
 #include "board/program/system_calls.h"
