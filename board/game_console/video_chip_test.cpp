@@ -276,6 +276,61 @@ TEST_F(VideoFrameTest, TheScrollMovesTheBackgroundAndAStillShowsTheRegisters) {
   EXPECT_EQ(row(0, 0, 1), (std::vector<uint8_t>{0x0F}));
 }
 
+TEST_F(VideoFrameTest, SpritesShowInTheirPriorityEightToALine) {
+  struct Case {
+    std::string what;
+    uint8_t control;
+    std::vector<std::array<uint8_t, 4>> sprites;  // Y, tile, attributes, X from sprite 0
+    size_t line;
+    std::vector<uint8_t> dots;  // from x 0
+  };
+  // Tile 1 solid in colour 1, tile 2 in colour 2; sprite palettes 0 (0x11,
+  // 0x12) and 1 (0x21, 0x22); the background's tile 0 is empty: backdrop 0x0F.
+  // Sprites at Y 9 show on lines 10-17.
+  const std::vector<Case> cases = {
+      {"the lower number in front", 0x00, {{9, 1, 0x00, 2}, {9, 2, 0x01, 0}}, 10,
+       {0x22, 0x22, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x0F}},
+      {"eight to a line: the ninth not drawn", 0x00,
+       {{9, 1, 0, 0}, {9, 1, 0, 1}, {9, 1, 0, 2}, {9, 1, 0, 3}, {9, 1, 0, 4}, {9, 1, 0, 5}, {9, 1, 0, 6},
+        {9, 1, 0, 7}, {9, 2, 1, 20}},
+       10, {0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x0F, 0x0F,
+            0x0F, 0x0F, 0x0F, 0x0F, 0x0F}},
+      {"the ninth is drawn on a line of its own", 0x00,
+       {{9, 1, 0, 0}, {9, 1, 0, 1}, {9, 1, 0, 2}, {9, 1, 0, 3}, {9, 1, 0, 4}, {9, 1, 0, 5}, {9, 1, 0, 6},
+        {9, 1, 0, 7}, {12, 2, 1, 20}},
+       19, {0x0F, 0x0F, 0x0F, 0x0F, 0x0F, 0x0F, 0x0F, 0x0F, 0x0F, 0x0F, 0x0F, 0x0F, 0x0F, 0x0F, 0x0F, 0x0F, 0x0F,
+            0x0F, 0x0F, 0x0F, 0x22, 0x22}},
+      {"8x16: the odd tile's table, its second tile below", 0x20, {{9, 1, 0x00, 0}}, 18,
+       {0x12, 0x12, 0x12, 0x12, 0x12, 0x12, 0x12, 0x12, 0x0F}},
+      {"8x16 flipped: the second tile on top", 0x20, {{9, 1, 0x80, 0}}, 10,
+       {0x12, 0x12, 0x12, 0x12, 0x12, 0x12, 0x12, 0x12, 0x0F}},
+      {"no sprites above their line", 0x00, {{9, 1, 0x00, 0}}, 9, {0x0F}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    video_->fill(0);
+    chip_ = VideoChip(*video_);
+    Tile(1, kSolid);
+    Tile(2, {0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF});
+    // For 8x16 sprite tile 1: table 0x1000, its tile 0 empty above, tile 1 in colour 2 below.
+    std::fill(video_->begin() + 0x1018, video_->begin() + 0x1020, 0xFF);
+    Store(0x3F00, {0x0F});
+    Store(0x3F11, {0x11, 0x12});
+    Store(0x3F15, {0x21, 0x22});
+    HideSprites();
+    for (size_t i = 0; i < c.sprites.size(); ++i) {
+      const std::array<uint8_t, 4>& sprite = c.sprites[i];
+      Sprite(static_cast<uint8_t>(i), sprite[0], sprite[1], sprite[2], sprite[3]);
+    }
+    chip_.Write(0x2000, c.control, kSetUp);
+    Show(0x1E);
+    Picture still{};
+    chip_.DrawStill(still);
+    const auto row = still.begin() + static_cast<long>(c.line * kPictureWidth);
+    EXPECT_EQ(std::vector<uint8_t>(row, row + static_cast<long>(c.dots.size())), c.dots);
+  }
+}
+
 // The program assembled from test_programs/split_screen.s: its picture
 // compared dot by dot with what its tiles make, by hand.
 TEST_F(ConsoleVideoTest, AProgramThatSplitsOnSpriteZeroRunsOnAndShowsItsPicture) {
