@@ -108,6 +108,8 @@ void Console::Reset(Nanos now) {
   running_ = false;
   service_at_ = kNever;
   cpu_.set_trap_break(occupant_ == Occupant::kMonitor);
+  video_chip_.CatchUp(cpu_.cycles());
+  video_chip_.Reset();
   cpu_.Reset();
   Log({.kind = ConsoleEventKind::kReset,
        .occupant = occupant_,

@@ -24,6 +24,8 @@
 // S is the processor's address 0x8000 + S) and its reset vector at bank 0,
 // start 0x7FFC.
 //
+// The reset button resets the processor and the video chip's control, mask
+// and scroll (no NMI, nothing shown until the program turns them on again).
 // What runs after a reset follows the status byte, in this order:
 //
 //   0x80 sound tool       the console is busy with the sound tool (the

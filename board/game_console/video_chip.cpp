@@ -101,6 +101,16 @@ void VideoChip::CatchUp(uint64_t now) {
   }
 }
 
+void VideoChip::Reset() {
+  control_ = 0;
+  mask_ = 0;
+  reload_ = 0;
+  fine_x_ = 0;
+  latch_ = false;
+  buffer_ = 0;
+  nmi_waiting_ = false;
+}
+
 bool VideoChip::TakeNmi(uint64_t& at) {
   if (!nmi_waiting_) return false;
   nmi_waiting_ = false;

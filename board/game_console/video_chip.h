@@ -85,6 +85,11 @@ class VideoChip {
     return phase >= kVblankStart && phase < kVblankEnd;
   }
 
+  // The console's reset button: control, mask, scroll and the write latch
+  // cleared (no NMI, nothing shown), memories and sprites kept, as on the
+  // console.
+  void Reset();
+
   // Takes every line and vertical blank up to `now`.
   void CatchUp(uint64_t now);
   // The start of a vertical blank that came while the NMI was on, not yet

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <fstream>
 #include <iterator>
@@ -385,6 +386,31 @@ TEST_F(ConsoleVideoTest, AProgramThatSplitsOnSpriteZeroRunsOnAndShowsItsPicture)
     }
   }
   EXPECT_EQ(picture[200 * kPictureWidth + 200], 0x0F);
+}
+
+TEST_F(ConsoleVideoTest, TheResetButtonTurnsTheNmiAndThePictureOff) {
+  std::ifstream file(QUIV_SPLIT_SCREEN_PROGRAM, std::ios::binary);
+  const std::vector<uint8_t> image{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  ASSERT_EQ(image.size(), 0x8000u);
+  std::copy(image.begin(), image.end(), board_->program_memory().begin());
+  now_ = 0;
+  board_->set_status(0x20);
+  board_->PressReset(0);
+  Wait(200 * kMillisecond);
+  // Its reset vector now jumps to itself: after the reset nothing turns the chip back on.
+  board_->program_memory()[0x7FFC] = 0x00;
+  board_->program_memory()[0x7FFD] = 0x90;
+  board_->program_memory()[0x1000] = 0x4C;  // 9000 JMP 9000
+  board_->program_memory()[0x1001] = 0x00;
+  board_->program_memory()[0x1002] = 0x90;
+  board_->PressReset(now_);
+  Wait(100 * kMillisecond);
+  EXPECT_EQ(board_->console().cpu().registers().pc, 0x9000) << "no NMI took it away";
+  board_->console().WatchPicture();
+  Wait(40 * kMillisecond);
+  Picture picture{};
+  ASSERT_TRUE(board_->console().TakePicture(picture));
+  EXPECT_EQ(std::count(picture.begin(), picture.end(), 0x0F), static_cast<long>(picture.size())) << "the backdrop only";
 }
 
 TEST_F(ConsoleVideoTest, ADummyReadOfTheStatusClearsTheVerticalBlankFlag) {
