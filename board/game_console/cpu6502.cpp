@@ -34,6 +34,14 @@ class Sequencer {
  private:
   explicit Sequencer(Cpu6502& cpu) : cpu_(cpu), r_(cpu.registers_), now_(cpu.cycles_) {}
   void Finish() { cpu_.cycles_ = now_; }
+  // The end of an instruction that began at cycle `start` with P `p_before`:
+  // the clock handed back, and where the chip polled the interrupts.
+  void Finish(uint8_t done, uint64_t start, uint8_t p_before) {
+    cpu_.cycles_ = now_;
+    cpu_.poll_end_ = (done & kPollsNothing) != 0 ? start : now_ - ((done & kPollsEarly) != 0 ? 2 : 1);
+    cpu_.poll_p_ = (done & kPollsOldI) != 0 ? p_before : r_.p;
+    if ((done & kSpinning) != 0) cpu_.spin_period_ = static_cast<uint8_t>(now_ - start);
+  }
 
   uint8_t ReadCycle(uint16_t address) {
     const uint8_t* page = cpu_.read_pages_[address >> 8];
@@ -290,11 +298,13 @@ uint8_t Sequencer::Execute(Cpu6502& cpu) {
       if (cpu.trap_break_) return kNotExecuted;
     }
     Sequencer s(cpu);
+    const uint64_t start = s.now_;
+    const uint8_t p_before = s.r_.p;
     const uint16_t at = s.r_.pc;
     ++s.r_.pc;  // the opcode, read by the run loop in this cycle
     ++s.now_;
     const uint8_t done = s.Carry<in>(at);
-    s.Finish();
+    s.Finish(done, start, p_before);
     return done;
   }
 }
@@ -353,22 +363,11 @@ CpuStop Cpu6502::Run(uint64_t limit) {
   using namespace cpu6502;
   while (cycles_ < limit) {
     if ((nmi_pending_ || irq_line_) && TakeInterrupt()) continue;
-    const uint64_t start = cycles_;
-    const uint8_t p_before = registers_.p;
     const uint8_t opcode = Read(registers_.pc);
     const uint8_t done = kHandlers[opcode](*this);
-    if (done == 0) {  // most instructions: polled in their next-to-last cycle
-      poll_end_ = cycles_ - 1;
-      poll_p_ = registers_.p;
-      continue;
-    }
+    if ((done & (kNotExecuted | kSpinning)) == 0) continue;
     if ((done & kNotExecuted) != 0) return opcode == kBrkOpcode ? CpuStop::kBreak : CpuStop::kUndocumented;
-    poll_end_ = (done & kPollsNothing) != 0 ? start : cycles_ - ((done & kPollsEarly) != 0 ? 2 : 1);
-    poll_p_ = (done & kPollsOldI) != 0 ? p_before : registers_.p;
-    if ((done & kSpinning) != 0) {
-      spin_period_ = static_cast<uint8_t>(cycles_ - start);
-      return CpuStop::kSpinning;
-    }
+    return CpuStop::kSpinning;
   }
   return CpuStop::kTimeUp;
 }
