@@ -65,19 +65,6 @@ Directory ShiftDirectoryPointers(Block& block) {
   return directory;
 }
 
-bool WriteConverted(board_link::FileServices& files, const Block& block) {
-  uint16_t handle = board_link::kNotOpen;
-  const board_link::FileRecord converted{handle, kConvertedFileName};
-  if (!files.Create(converted)) return false;
-  bool ok = true;
-  for (uint16_t word : {uint16_t{0x0000}, uint16_t{0x0000}, kNewDataLength}) {
-    ok = ok && files.WriteWord(converted, word).count == 2;
-  }
-  ok = ok && files.Write(converted, block.data(), kNewDataLength).count == kNewDataLength;
-  files.Close(converted);
-  return ok;
-}
-
 }  // namespace
 
 bool ConvertOldDataFile(board_link::FileServices& files, board_link::FileRecord data_file, Block& block) {
@@ -99,7 +86,7 @@ bool ConvertOldDataFile(board_link::FileServices& files, board_link::FileRecord 
   }
   // The ranges overlap; memmove copies as a lowest-byte-first copy would.
   std::memmove(block.data() + (move_from - kStructureShift), block.data() + move_from, kOldDataLength - move_from);
-  return WriteConverted(files, block);
+  return true;
 }
 
 }  // namespace graphics

@@ -6,7 +6,6 @@
 namespace board_link {
 namespace {
 
-constexpr uint32_t kMemoryTop = 0x10000;
 // A download is written into a new file of a unique name beside the file it
 // replaces, and renamed over it only once complete, so a failed save keeps
 // the last good one and never touches another file of the user's.
@@ -39,9 +38,11 @@ MemoryImageFile::RecordHeader MemoryImageFile::ReadRecordHeader(FileRecord recor
   return header;
 }
 
-MemoryImageFile::Placement MemoryImageFile::PlaceRecord(const RecordHeader& header, const MemoryLayout& memory) {
+MemoryImageFile::Placement MemoryImageFile::PlaceRecord(const RecordHeader& header, const MemoryLayout& memory,
+                                                        uint32_t area_end) {
   const uint32_t address = header.bank * memory.bank_size + header.start;
-  const bool fits = header.bank <= memory.highest_bank && address <= 0xFFFF && address + header.length <= kMemoryTop;
+  const bool fits = header.bank <= memory.highest_bank && address <= 0xFFFF && address + header.length <= kMemoryTop &&
+                    address + header.length <= area_end;
   return {fits, static_cast<uint16_t>(address)};
 }
 
@@ -64,23 +65,34 @@ MemoryImageFile::Sent MemoryImageFile::SendBlocks(FileRecord record, MemorySpace
   return Sent::kWhole;
 }
 
-bool MemoryImageFile::SendRecords(FileRecord record, const MemoryLayout& memory) {
+bool MemoryImageFile::SendRecords(FileRecord record, const MemoryLayout& memory, uint32_t area_end) {
   for (;;) {
     const RecordHeader header = ReadRecordHeader(record);
     if (header.read != HeaderRead::kRecord) return header.read == HeaderRead::kEndOfFile;
     // Every limit is checked before any data of the record is sent.
-    const Placement placed = PlaceRecord(header, memory);
+    const Placement placed = PlaceRecord(header, memory, area_end);
     if (!placed.fits) return false;
     const Sent sent = SendBlocks(record, memory.space, placed.address, header.length);
     if (sent != Sent::kWhole) return sent == Sent::kDataEnded;
   }
 }
 
-bool MemoryImageFile::Upload(FileRecord record, const MemoryLayout& memory) {
+bool MemoryImageFile::Upload(FileRecord record, const MemoryLayout& memory, uint32_t area_end) {
   if (!files_.Open(record)) return false;
-  const bool ok = SendRecords(record, memory);
+  const bool ok = SendRecords(record, memory, area_end);
   files_.Close(record);
   return ok;
+}
+
+bool MemoryImageFile::UploadProgramBuffer(uint16_t length) {
+  for (uint16_t sent = 0; sent < length;) {
+    const auto block = static_cast<uint16_t>(std::min<uint32_t>(length - sent, kLargestTransferBlock));
+    if (!protocol_.WriteMemory(MemorySpace::kProgram, sent, buffer_.data() + sent, block, ExchangeKind::kTransfer)) {
+      return false;
+    }
+    sent = static_cast<uint16_t>(sent + block);
+  }
+  return true;
 }
 
 bool MemoryImageFile::WriteDownload(FileRecord record, const MemoryLayout& memory, uint16_t length) {

@@ -24,13 +24,24 @@ inline constexpr uint16_t kProgramDownloadLength = 0x5000;
 inline constexpr uint16_t kVideoDownloadLength = 0x2000;
 inline constexpr std::size_t kTransferBufferSize = 0x6000;
 inline constexpr uint16_t kRecordHeaderSize = 6;
+inline constexpr uint32_t kMemoryTop = 0x10000;
 
 class MemoryImageFile {
  public:
   MemoryImageFile(FileServices& files, BoardProtocol& protocol) : files_(files), protocol_(protocol) {}
 
-  bool UploadProgramImage(FileRecord record) { return Upload(record, kProgramMemory); }
-  bool UploadVideoImage(FileRecord record) { return Upload(record, kVideoMemory); }
+  // `area_end` narrows the memory to the part below it (a graphics set's own
+  // part): a record reaching past it fails as one that breaks a limit does,
+  // before any of its data is sent.
+  bool UploadProgramImage(FileRecord record, uint32_t area_end = kMemoryTop) {
+    return Upload(record, kProgramMemory, area_end);
+  }
+  bool UploadVideoImage(FileRecord record, uint32_t area_end = kMemoryTop) {
+    return Upload(record, kVideoMemory, area_end);
+  }
+  // The first `length` bytes of the transfer buffer into program memory from
+  // 0x0000, in the blocks an upload of them as a one-record file would send.
+  bool UploadProgramBuffer(uint16_t length);
   bool DownloadProgramImage(FileRecord record) { return Download(record, kProgramMemory, kProgramDownloadLength); }
   bool DownloadVideoImage(FileRecord record) { return Download(record, kVideoMemory, kVideoDownloadLength); }
 
@@ -53,10 +64,10 @@ class MemoryImageFile {
   // kDataEnded: the file ended inside the record's data, which ends the upload with success.
   enum class Sent : uint8_t { kWhole, kDataEnded, kFailure };
 
-  bool Upload(FileRecord record, const MemoryLayout& memory);
-  bool SendRecords(FileRecord record, const MemoryLayout& memory);
+  bool Upload(FileRecord record, const MemoryLayout& memory, uint32_t area_end);
+  bool SendRecords(FileRecord record, const MemoryLayout& memory, uint32_t area_end);
   RecordHeader ReadRecordHeader(FileRecord record);
-  static Placement PlaceRecord(const RecordHeader& header, const MemoryLayout& memory);
+  static Placement PlaceRecord(const RecordHeader& header, const MemoryLayout& memory, uint32_t area_end);
   // The record's data in blocks of up to 512 bytes, each acknowledged before the next is read.
   Sent SendBlocks(FileRecord record, MemorySpace space, uint16_t address, uint16_t length);
   bool Download(FileRecord record, const MemoryLayout& memory, uint16_t length);

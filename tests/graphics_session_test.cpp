@@ -192,7 +192,7 @@ TEST(GraphicsSession, ASetOfTheOldLayoutConvertsToTheSameDirectory) {
             (std::vector<std::string>{EntryCell('B', "SKY"), EntryCell('C', "FONT"), EntryCell('S', "HERO")}));
   // The structures and directory back where the editor had them; only the name is the new one.
   EXPECT_TRUE(std::equal(saved.begin() + 6 + 8, saved.end(), sim.board().program_memory().begin() + 8));
-  EXPECT_EQ(ReadFile(sim.PathOf("TEMP$$$X.DRW")).size(), 0x5006u);
+  EXPECT_FALSE(std::filesystem::exists(sim.PathOf("TEMP$$$X.DRW"))) << "converted in memory";
 }
 
 }  // namespace
