@@ -1,30 +1,8 @@
 #include "link/memory_image.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace board_link {
-namespace {
-
-// A download is written into a new file of a unique name beside the file it
-// replaces, and renamed over it only once complete, so a failed save keeps
-// the last good one and never touches another file of the user's.
-constexpr std::size_t kMaxPath = 128;
-
-// The record's directory (and drive), where the temporary file goes.
-bool DirectoryOf(const char* path, char (&directory)[kMaxPath]) {
-  const char* name = path;
-  for (const char* p = path; *p != '\0'; ++p) {
-    if (*p == '\\' || *p == '/' || *p == ':') name = p + 1;
-  }
-  const auto length = static_cast<std::size_t>(name - path);
-  if (length + platform::DosFiles::kTemporaryNameRoom > kMaxPath) return false;
-  std::memcpy(directory, path, length);
-  directory[length] = '\0';
-  return true;
-}
-
-}  // namespace
 
 MemoryImageFile::RecordHeader MemoryImageFile::ReadRecordHeader(FileRecord record) {
   RecordHeader header{HeaderRead::kRecord, 0, 0, 0};
@@ -106,17 +84,14 @@ bool MemoryImageFile::WriteDownload(FileRecord record, const MemoryLayout& memor
 }
 
 bool MemoryImageFile::Download(FileRecord record, const MemoryLayout& memory, uint16_t length) {
-  // Renaming over the earlier file would replace one that creating it refuses.
-  if (!files_.MayCreate(record.path)) return false;
-  char temp_path[kMaxPath];
-  if (!DirectoryOf(record.path, temp_path)) return false;
-  uint16_t temp_handle = kNotOpen;
-  const FileRecord temp{temp_handle, temp_path};
-  if (!files_.CreateTemporary(temp_handle, temp_path, sizeof temp_path)) return false;
-  const bool written = WriteDownload(temp, memory, length);
-  const bool closed = files_.Close(temp);
-  if (written && closed && files_.Rename(temp_path, record.path)) return true;
-  files_.Delete(temp_path);
+  // Written into a file of the save's own and put in place of the earlier
+  // file only once complete, so a failed save keeps the last good one and
+  // never touches another file of the user's.
+  uint16_t handle = kNotOpen;
+  const FileRecord replacement{handle, record.path};
+  if (!files_.CreateReplacement(replacement)) return false;
+  if (WriteDownload(replacement, memory, length) && files_.CommitReplacement(replacement)) return true;
+  files_.Close(replacement);
   return false;
 }
 

@@ -175,6 +175,32 @@ TEST(SaveGraphicsSet, EveryWayOutAfterTransferBeginSendsTransferEnd) {
   }
 }
 
+TEST(SaveGraphicsSet, TheFilesASaveReplacesKeepTheirModeAndLinksStayLinks) {
+  GraphicsRun run(Entries(1), NamedSet("HERO    "));
+  FillMemories(run.board());
+  const std::string directory = run.sim->directory();
+  std::filesystem::create_directory(run.sim->PathOf("sets"));
+  WriteFile(run.sim->PathOf("HERO.VID"), {1});
+  std::filesystem::permissions(run.sim->PathOf("HERO.VID"), std::filesystem::perms(0600));
+  WriteFile(run.sim->PathOf("sets/hero.drw"), {2});
+  std::filesystem::permissions(run.sim->PathOf("sets/hero.drw"), std::filesystem::perms(0640));
+  std::filesystem::create_symlink("sets/hero.drw", run.sim->PathOf("HERO.DRW"));
+  run.Press({keys::ForCharacter('s')}, kSecond);
+  run.Press({keys::kEnter}, 10 * kMillisecond);
+  ASSERT_TRUE(RunUntilPrompt(run, "Saving data directory and structures. Please wait..."));
+  ASSERT_TRUE(RunUntilPrompt(run, std::string(console::kFunctionKeyBarText)));
+
+  EXPECT_EQ(ReadFile(run.sim->PathOf("HERO.VID")).size(), 0x2006u);
+  EXPECT_EQ(std::filesystem::status(run.sim->PathOf("HERO.VID")).permissions(), std::filesystem::perms(0600));
+  EXPECT_TRUE(std::filesystem::is_symlink(run.sim->PathOf("HERO.DRW")));
+  const std::vector<uint8_t> data = ReadFile(run.sim->PathOf("sets/hero.drw"));
+  ASSERT_EQ(data.size(), 0x5006u);
+  EXPECT_TRUE(std::equal(data.begin() + 6, data.end(), run.board().program_memory().begin()));
+  EXPECT_EQ(std::filesystem::status(run.sim->PathOf("sets/hero.drw")).permissions(), std::filesystem::perms(0640));
+  EXPECT_EQ(FilesIn(directory), (std::vector<std::string>{"HERO.DRW", "HERO.VID", "sets"}));
+  EXPECT_EQ(FilesIn(run.sim->PathOf("sets")), std::vector<std::string>{"hero.drw"});
+}
+
 TEST(SaveGraphicsSet, EnterSavesASetLoadedFromADirectoryBackThere) {
   struct Case {
     const char* what;
