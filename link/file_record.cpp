@@ -83,4 +83,8 @@ FileServices::Size FileServices::FileSize(FileRecord record) {
   return size;
 }
 
+bool FileServices::IsAmbiguous(const char* path) {
+  return dos_.GetFileAttributes(path).error == platform::DosError::kAmbiguousName;
+}
+
 }  // namespace board_link

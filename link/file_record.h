@@ -72,6 +72,10 @@ class FileServices {
   // Opens, seeks to the end and closes; the record's handle is as it was afterwards.
   Size FileSize(FileRecord record);
 
+  // Whether `path` names no file only because more than one file differs
+  // from it in letter case alone, so that the name cannot choose between them.
+  bool IsAmbiguous(const char* path);
+
   // A save's file: written under no name of its own (or one that meets no
   // user's file), then put in place of the file the record names in one
   // step, keeping that file's mode, and through a symbolic link to its

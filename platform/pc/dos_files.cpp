@@ -96,7 +96,9 @@ DosError DosFiles::LocateForOpen(std::string_view path, Location& location) {
   const bool bare_name = path.find_first_of("\\/:") == std::string_view::npos;
   if (error != DosError::kNone || location.exists || !bare_name) return error;
   for (int fd : append_fds_) {
-    if (fd >= 0 && FindEntry(fd, path.substr(0, path.find('\0')))) {
+    const Match match = fd >= 0 ? FindEntry(fd, path.substr(0, path.find('\0'))) : Match::kNone;
+    if (match == Match::kMany) return DosError::kAmbiguousName;
+    if (match == Match::kOne) {
       Release(location);
       location.directory = fd;
       location.exists = true;
@@ -220,7 +222,7 @@ DosResult DosFiles::CreateTemporary(char* path, std::size_t capacity) {
     std::snprintf(path + length, kTemporaryNameRoom, "%08X", static_cast<unsigned>(temporary_number_));
     Location location;
     error = Locate(path, location);
-    if (error == DosError::kNone && location.exists) {
+    if ((error == DosError::kNone && location.exists) || error == DosError::kAmbiguousName) {
       Release(location);  // the name is taken, in some case: the next one
       error = DosError::kAccessDenied;
       continue;
@@ -257,7 +259,7 @@ int DosFiles::CreateUnique(int directory, std::array<char, kTemporaryNameRoom>& 
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     temporary_number_ = temporary_number_ * 1664525u + 1013904223u;
     std::snprintf(name.data(), name.size(), "%08X", static_cast<unsigned>(temporary_number_));
-    if (FindEntry(directory, name.data())) continue;  // taken, in some case
+    if (FindEntry(directory, name.data()) != Match::kNone) continue;  // taken, in some case
     const int fd = openat(directory, name.data(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
@@ -477,13 +479,15 @@ DosError DosFiles::Locate(std::string_view path, Location& location) {
     if (end == path.size()) {
       // The last component: the file itself.
       if (component.empty()) return DosError::kFileNotFound;
-      location.exists = FindEntry(location.directory, component);
+      const Match match = FindEntry(location.directory, component);
+      if (match == Match::kMany) return DosError::kAmbiguousName;
+      location.exists = match == Match::kOne;
       if (!location.exists && !SetName(component)) return DosError::kFileNotFound;
       return DosError::kNone;
     }
-    if (component.empty() || !FindEntry(location.directory, component)) {
-      return DosError::kPathNotFound;
-    }
+    const Match match = component.empty() ? Match::kNone : FindEntry(location.directory, component);
+    if (match == Match::kMany) return DosError::kAmbiguousName;
+    if (match == Match::kNone) return DosError::kPathNotFound;
     const int next = openat(location.directory, name_.data(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (next < 0) return errno == EMFILE || errno == ENFILE ? DosError::kTooManyOpenFiles
                                                             : DosError::kPathNotFound;
@@ -506,33 +510,31 @@ bool DosFiles::SetName(std::string_view name) {
   return true;
 }
 
-// Scans `directory` for `name`: an exact match wins, else the first entry that
-// differs only in case. On success name_ holds the entry's host name.
-bool DosFiles::FindEntry(int directory, std::string_view name) {
-  if (name.size() >= name_.size()) return false;
-  bool found = false;
+// Scans `directory` for `name`: an exact match wins, else the one entry that
+// differs only in case; two or more such entries are kMany. On kOne name_
+// holds the entry's host name.
+DosFiles::Match DosFiles::FindEntry(int directory, std::string_view name) {
+  if (name.size() >= name_.size()) return Match::kNone;
+  int matches = 0;
   auto consider = [&](const char* entry) {
     const std::string_view entry_name(entry);
     if (entry_name == name) {
       SetName(entry_name);
       return true;  // nothing can match better
     }
-    if (!found && EqualIgnoringCase(entry_name, name)) {
-      SetName(entry_name);
-      found = true;
-    }
+    if (EqualIgnoringCase(entry_name, name) && ++matches == 1) SetName(entry_name);
     return false;
   };
 #if defined(__linux__)
   // getdents64 reads into our own buffer: no allocation per lookup.
-  if (lseek(directory, 0, SEEK_SET) < 0) return false;
+  if (lseek(directory, 0, SEEK_SET) < 0) return Match::kNone;
   for (;;) {
     const ssize_t length = getdents64(directory, entries_.data(), entries_.size());
     if (length <= 0) break;
     for (ssize_t at = 0; at < length;) {
       const auto* entry = reinterpret_cast<const dirent64*>(entries_.data() + at);
       at += entry->d_reclen;
-      if (consider(entry->d_name)) return true;
+      if (consider(entry->d_name)) return Match::kOne;
     }
   }
 #else
@@ -540,18 +542,18 @@ bool DosFiles::FindEntry(int directory, std::string_view name) {
   DIR* stream = copy < 0 ? nullptr : fdopendir(copy);
   if (stream == nullptr) {
     if (copy >= 0) close(copy);
-    return false;
+    return Match::kNone;
   }
   rewinddir(stream);
   while (const dirent* entry = readdir(stream)) {
     if (consider(entry->d_name)) {
       closedir(stream);
-      return true;
+      return Match::kOne;
     }
   }
   closedir(stream);
 #endif
-  return found;
+  return matches == 0 ? Match::kNone : matches == 1 ? Match::kOne : Match::kMany;
 }
 
 DosFiles::OpenFile* DosFiles::FreeSlot() {

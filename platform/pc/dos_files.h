@@ -6,9 +6,11 @@
 // host's root, any other at DOS's current directory (a host directory chosen
 // at start-up). Each component matches the directory's entries without regard
 // to case, an exact match first: the program upper-cases what the user types,
-// and the user's files may be lower case. A created file takes its name as
-// given, unless an entry of that name in another case exists: create then
-// truncates that one.
+// and the user's files may be lower case. Where none matches exactly and more
+// than one differs only in case (the host tells amb.prg from Amb.Prg, DOS
+// could not), the name is refused as ambiguous rather than one of them taken.
+// A created file takes its name as given, unless one entry of that name in
+// another case exists: create then truncates that one.
 //
 // A host file without any write permission bit is read-only in DOS's sense:
 // it cannot be opened for writing, whoever runs the program.
@@ -39,6 +41,8 @@ enum class DosError : uint16_t {
   kAccessDenied = 5,
   kInvalidHandle = 6,
   kInvalidAccess = 12,  // an access code other than 0, 1 and 2
+  // Not DOS's: more than one entry matches the name, each in another case.
+  kAmbiguousName = 0x100,
 };
 
 // What a DOS call hands back: carry clear with a value (AX, or DX:AX for a
@@ -155,7 +159,8 @@ class DosFiles {
   // Locate, then for a bare name not found, the APPEND directories.
   DosError LocateForOpen(std::string_view path, Location& location);
   void Release(Location& location);
-  bool FindEntry(int directory, std::string_view name);
+  enum class Match : uint8_t { kNone, kOne, kMany };
+  Match FindEntry(int directory, std::string_view name);
   bool SetName(std::string_view name);
   OpenFile* FreeSlot();
   OpenFile* FileAt(uint16_t handle);

@@ -118,15 +118,44 @@ TEST_F(DosFilesTest, PathsMatchHostNamesWithoutRegardToCase) {
   }
 }
 
-TEST_F(DosFilesTest, AnExactMatchWinsOverOneInAnotherCase) {
+TEST_F(DosFilesTest, AnExactMatchWinsAndTwoInOtherCasesAreNeitherChosen) {
   WriteHostFile("DATA.BIN", "upper");
   WriteHostFile("data.bin", "lower");
-  for (const auto& [path, contents] : {std::pair{"DATA.BIN", "upper"}, std::pair{"data.bin", "lower"}}) {
-    DosResult open = files_.Open(path, kRead);
-    ASSERT_TRUE(open.ok) << path;
-    EXPECT_EQ(ReadThrough(static_cast<uint16_t>(open.value)), contents);
+  WriteHostFile("amb.prg", "lower");
+  WriteHostFile("Amb.Prg", "mixed");
+  fs::create_directory(root_ / "LV");
+  fs::create_directory(root_ / "lv");
+  WriteHostFile("LV/x.bin", "upper");
+  WriteHostFile("lv/x.bin", "lower");
+  struct Case {
+    const char* path;
+    DosError error;
+    const char* contents;
+  };
+  const Case cases[] = {
+      {"DATA.BIN", DosError::kNone, "upper"},
+      {"data.bin", DosError::kNone, "lower"},
+      {"Data.Bin", DosError::kAmbiguousName, ""},
+      {"AMB.PRG", DosError::kAmbiguousName, ""},
+      {"amb.prg", DosError::kNone, "lower"},
+      {"Lv\\X.BIN", DosError::kAmbiguousName, ""},
+      {"lv\\X.BIN", DosError::kNone, "lower"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const DosResult open = files_.Open(c.path, kRead);
+    EXPECT_EQ(open.error, c.error);
+    EXPECT_EQ(files_.GetAttributes(c.path).error, c.error);
+    if (!open.ok) continue;
+    EXPECT_EQ(ReadThrough(static_cast<uint16_t>(open.value)), c.contents);
     files_.Close(static_cast<uint16_t>(open.value));
   }
+  // Neither is cut, replaced or removed in place of the other.
+  EXPECT_EQ(files_.Create("AMB.PRG", 0).error, DosError::kAmbiguousName);
+  EXPECT_EQ(files_.CreateReplacement("AMB.PRG").error, DosError::kAmbiguousName);
+  EXPECT_EQ(files_.Delete("AMB.PRG").error, DosError::kAmbiguousName);
+  EXPECT_EQ(ReadHostFile("amb.prg"), "lower");
+  EXPECT_EQ(ReadHostFile("Amb.Prg"), "mixed");
 }
 
 TEST_F(DosFilesTest, ReadWriteSeekAndCloseOnOneFile) {
