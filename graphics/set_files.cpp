@@ -116,7 +116,7 @@ bool SetFiles::LoadDataFile() {
   // records must lie in the set's part of program memory, or the editor
   // would take whatever lay there for its set.
   const bool loaded = UseConvertedFile ? images_.UploadProgramBuffer(kNewDataLength)
-                                       : images_.UploadProgramImage(pair_.data.record(), kNewDataLength);
+                                       : images_.UploadProgramImageBelow(pair_.data.record(), kNewDataLength);
   if (!loaded) Message(kCantLoadData);
   return loaded;
 }

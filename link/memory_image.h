@@ -30,14 +30,13 @@ class MemoryImageFile {
  public:
   MemoryImageFile(FileServices& files, BoardProtocol& protocol) : files_(files), protocol_(protocol) {}
 
-  // `area_end` narrows the memory to the part below it (a graphics set's own
-  // part): a record reaching past it fails as one that breaks a limit does,
-  // before any of its data is sent.
-  bool UploadProgramImage(FileRecord record, uint32_t area_end = kMemoryTop) {
+  bool UploadProgramImage(FileRecord record) { return Upload(record, kProgramMemory, kMemoryTop); }
+  bool UploadVideoImage(FileRecord record) { return Upload(record, kVideoMemory, kMemoryTop); }
+  // Into the part of program memory below `area_end` only (a graphics set's
+  // own part): a record reaching past it fails as one that breaks a limit
+  // does, before any of its data is sent.
+  bool UploadProgramImageBelow(FileRecord record, uint32_t area_end) {
     return Upload(record, kProgramMemory, area_end);
-  }
-  bool UploadVideoImage(FileRecord record, uint32_t area_end = kMemoryTop) {
-    return Upload(record, kVideoMemory, area_end);
   }
   // The first `length` bytes of the transfer buffer into program memory from
   // 0x0000, in the blocks an upload of them as a one-record file would send.
