@@ -4,24 +4,17 @@
 
 namespace board_link {
 
-MemoryImageFile::RecordHeader MemoryImageFile::ReadRecordHeader(FileRecord record) {
-  RecordHeader header{HeaderRead::kRecord, 0, 0, 0};
+MemoryImageFile::HeaderFromFile MemoryImageFile::ReadRecordHeader(FileRecord record) {
+  HeaderFromFile read_header{HeaderRead::kRecord, {0, 0, 0}};
+  RecordHeader& header = read_header.header;
   // A header cut short anywhere ends the upload with success; its partial header is not used.
   for (uint16_t* word : {&header.bank, &header.start, &header.length}) {
     const FileServices::Value read = files_.ReadWord(record);
-    if (!read.ok) return {HeaderRead::kFailure, 0, 0, 0};
-    if (!read.complete) return {HeaderRead::kEndOfFile, 0, 0, 0};
+    if (!read.ok) return {HeaderRead::kFailure, {0, 0, 0}};
+    if (!read.complete) return {HeaderRead::kEndOfFile, {0, 0, 0}};
     *word = read.value;
   }
-  return header;
-}
-
-MemoryImageFile::Placement MemoryImageFile::PlaceRecord(const RecordHeader& header, const MemoryLayout& memory,
-                                                        uint32_t area_end) {
-  const uint32_t address = header.bank * memory.bank_size + header.start;
-  const bool fits = header.bank <= memory.highest_bank && address <= 0xFFFF && address + header.length <= kMemoryTop &&
-                    address + header.length <= area_end;
-  return {fits, static_cast<uint16_t>(address)};
+  return read_header;
 }
 
 MemoryImageFile::Sent MemoryImageFile::SendBlocks(FileRecord record, MemorySpace space, uint16_t address,
@@ -45,12 +38,12 @@ MemoryImageFile::Sent MemoryImageFile::SendBlocks(FileRecord record, MemorySpace
 
 bool MemoryImageFile::SendRecords(FileRecord record, const MemoryLayout& memory, uint32_t area_end) {
   for (;;) {
-    const RecordHeader header = ReadRecordHeader(record);
-    if (header.read != HeaderRead::kRecord) return header.read == HeaderRead::kEndOfFile;
+    const HeaderFromFile read = ReadRecordHeader(record);
+    if (read.read != HeaderRead::kRecord) return read.read == HeaderRead::kEndOfFile;
     // Every limit is checked before any data of the record is sent.
-    const Placement placed = PlaceRecord(header, memory, area_end);
+    const Placement placed = PlaceRecord(read.header, memory, area_end);
     if (!placed.fits) return false;
-    const Sent sent = SendBlocks(record, memory.space, placed.address, header.length);
+    const Sent sent = SendBlocks(record, memory.space, placed.address, read.header.length);
     if (sent != Sent::kWhole) return sent == Sent::kDataEnded;
   }
 }
@@ -83,6 +76,9 @@ bool MemoryImageFile::WriteDownload(FileRecord record, const MemoryLayout& memor
   return files_.Write(record, buffer_.data(), length).count == length;
 }
 
+// A download is written into a new file of a unique name beside the file it
+// replaces, and renamed over it only once complete, so a failed save keeps
+// the last good one and never touches another file of the user's.
 bool MemoryImageFile::Download(FileRecord record, const MemoryLayout& memory, uint16_t length) {
   // Written into a file of the save's own and put in place of the earlier
   // file only once complete, so a failed save keeps the last good one and
