@@ -67,7 +67,8 @@ checks() {
     fi
   }
 
-  expect "quiv --co" --com{1..4}= --com{1..4}-irq=
+  expect "quiv --com" --com{1..4}= --com{1..4}-irq=
+  expect "quiv --co" --com{1..4}= --com{1..4}-irq= --console-screen=
   expect "quiv --com2-" --com2-irq=
   expect "quiv --m" --mono
   expect "quiv --com1=" sim tcp: $devices
@@ -80,7 +81,9 @@ checks() {
   expect "quiv --mono 2 " 3 4 5 6 7
   expect "quiv --com1=sim 3 5 " ""
   expect "quiv -- 2 " 3 4 5 6 7
-  expect "quiv-board --s" --status= --silent
+  expect "quiv-board --s" --status= --screen= --silent
+  expect "quiv-board --screen=$work/bo" "$work/board"
+  expect "quiv --console-screen=$work/br" "$work/bridge"
   expect "quiv-board --link=$work/br" "$work/bridge"
   expect "quiv-board --status=" 00 04 20 40 80
   # Every option that --help names, N standing for 1 to 4.
