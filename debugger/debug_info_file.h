@@ -1,0 +1,90 @@
+// ld65's debug information (--dbgfile), version 2: one record a line, a
+// keyword and its "key=value" fields. What the debugger takes from it:
+//
+//   file   id, name                the source files
+//   seg    id, start               where each segment was linked
+//   span   id, seg, start, size    bytes of a segment
+//   line   file, line, span, type  the source line that made those spans
+//                                  (type 2: a macro's expansion, shown only
+//                                  where nothing else is)
+//   sym    name, val, type         labels (type lab) and assigned values
+//                                  (equ); imports have no value and are left out
+//   scope  id, name                read, and left to the names of its symbols
+//
+// Lines refer to spans, spans to segments, which may come in any order: the
+// references are resolved when the file has ended. Everything else (info,
+// mod, lib, type, csym) is skipped, and so is any record of a later kind.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "debugger/symbol_table.h"
+
+namespace debugger {
+
+struct Record;
+
+class DebugInfoReader {
+ public:
+  static constexpr uint32_t kMaxFileIds = SymbolTable::kMaxSourceFiles;
+  static constexpr uint32_t kMaxSegments = 1024;
+  static constexpr uint32_t kMaxSpans = 65536;
+  static constexpr uint32_t kMaxLineSpans = 65536;
+
+  explicit DebugInfoReader(SymbolTable& table) : table_(table) {}
+  DebugInfoReader(const DebugInfoReader&) = delete;
+  DebugInfoReader& operator=(const DebugInfoReader&) = delete;
+
+  void Start();
+  // False when the line is no record, a record lacks what it needs, or a table is full.
+  bool TakeLine(std::string_view line, uint32_t line_number);
+  // Resolves the lines' spans into source ranges; false with the number of
+  // the line whose reference leads nowhere.
+  struct Finished {
+    bool ok;
+    uint32_t line_number;
+  };
+  Finished Finish();
+
+ private:
+  struct Segment {
+    bool defined;
+    uint32_t start;
+  };
+  struct Span {
+    bool defined;
+    uint16_t segment;
+    uint32_t start;
+    uint32_t size;
+  };
+  struct LineSpan {
+    uint32_t span;
+    uint16_t file_id;
+    bool weak;
+    uint32_t line;
+    uint32_t line_number;  // of the line record, for a reference that leads nowhere
+  };
+  struct FileId {
+    bool defined;
+    uint16_t index;  // in the symbol table
+  };
+
+  bool TakeVersion(const Record& record);
+  bool TakeFile(const Record& record);
+  bool TakeSegment(const Record& record);
+  bool TakeSpan(const Record& record);
+  bool TakeLineRecord(const Record& record, uint32_t line_number);
+  bool TakeSymbol(const Record& record);
+
+  SymbolTable& table_;
+  bool version_seen_ = false;
+  std::array<FileId, kMaxFileIds> files_{};
+  std::array<Segment, kMaxSegments> segments_{};
+  std::array<Span, kMaxSpans> spans_{};
+  std::array<LineSpan, kMaxLineSpans> line_spans_{};
+  uint32_t line_span_count_ = 0;
+};
+
+}  // namespace debugger
