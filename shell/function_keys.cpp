@@ -18,17 +18,19 @@ bool FunctionKeys::Dispatch(uint16_t key_code) {
   return false;
 }
 
-void FunctionKeys::LoadIntoProgramMemory(board_link::FileRecord record, const ProgramLoad& load) {
+bool FunctionKeys::LoadIntoProgramMemory(board_link::FileRecord record, const ProgramLoad& load) {
+  debugger_.RestoreBreakpoints();
   if (images_.UploadProgramImage(record)) {
     const board_link::BoardProtocol::Status polled = protocol_.PollStatus();
     if (polled.answered) {
       protocol_.SetStatus(static_cast<BoardStatus>(KeepStatusBits(polled.status) | load.bits));
       prompt_.ShowMessageAndWait(kResetNeeded);
-      return;
+      return true;
     }
   }
   // Nothing is written to the board's status.
   prompt_.ShowMessageAndWait(load.failure_text);
+  return false;
 }
 
 void FunctionKeys::LoadUtility(board_link::FileRecord record, const ProgramLoad& load) {
@@ -59,8 +61,10 @@ void FunctionKeys::LoadProgramFile() {
   // Esc and an empty answer alike load nothing and say nothing.
   if (name.accepted && name.length != 0) {
     prompt_.ShowPrompt("Loading program memory, please wait...");
-    LoadIntoProgramMemory(board_link::AsFileRecord(prompt_.FileNameField),
-                          {nullptr, static_cast<BoardStatus>(StatusRunning | StatusHalted), kCantLoadFile});
+    if (LoadIntoProgramMemory(board_link::AsFileRecord(prompt_.FileNameField),
+                              {nullptr, static_cast<BoardStatus>(StatusRunning | StatusHalted), kCantLoadFile})) {
+      symbol_files_.LoadBeside(prompt_.FileNameField.buffer.data());
+    }
   }
   screen_.RestoreScreen();
 }
