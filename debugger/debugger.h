@@ -51,6 +51,7 @@ class Debugger {
   // Before new code goes into program memory, and before quiv ends: every
   // breakpoint's byte back while the board answers.
   void RestoreBreakpoints() { breakpoints.RestoreAll(); }
+  bool HasBreakpoints() const { return breakpoints.list().any(); }
 
   // A label file or debug information file, added to the names loaded so far.
   SymbolLoad LoadSymbols(board_link::FileServices& files, const char* path) {

@@ -98,10 +98,13 @@ void Quiv::MainLoop() {
   }
 }
 
-void Quiv::Shutdown(uint8_t exit_code) {
+void Quiv::Shutdown(uint8_t exit_code, bool interrupted) {
   shutting_down_ = true;
   // A user's program is never left with stray BRKs.
-  debugger_.RestoreBreakpoints();
+  if (debugger_.HasBreakpoints()) {
+    if (interrupted) protocol_.Resync();
+    debugger_.RestoreBreakpoints();
+  }
   serial_.SerialClose();
   ticks_.RemoveTickHook();
   // The cursor at the start of the bottom row, the function-key bar's.
@@ -120,7 +123,7 @@ void QuivProgram(platform::Pc& pc) {
     // code the end asked for. The end Shutdown itself gives, or one that
     // comes while it runs, goes on at once.
     if (quiv->shutting_down()) throw;
-    quiv->Shutdown(static_cast<uint8_t>(end.exit_code));
+    quiv->Shutdown(static_cast<uint8_t>(end.exit_code), true);
   }
 }
 

@@ -34,8 +34,10 @@ class Quiv {
   // The one way out, whatever ends the program (Esc, Ctrl-Break, a signal,
   // Ctrl-C three times): the program's bytes that breakpoints took are given
   // back while the board answers, the serial port and the tick are given
-  // back, and the program ends with `exit_code`.
-  [[noreturn]] void Shutdown(uint8_t exit_code = 0);
+  // back, and the program ends with `exit_code`. `interrupted`: the end came
+  // in the middle of the program's flow, perhaps of an exchange with the
+  // board, which a resynchronisation ends before the bytes go back.
+  [[noreturn]] void Shutdown(uint8_t exit_code, bool interrupted = false);
   // Whether Shutdown has begun: an end that comes while it runs ends at once.
   bool shutting_down() const { return shutting_down_; }
 
