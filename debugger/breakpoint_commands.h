@@ -19,7 +19,7 @@
 
 #include "debugger/breakpoint_list.h"
 #include "debugger/debug_commands.h"
-#include "debugger/debug_console.h"
+#include "debugger/debug_transcript.h"
 #include "debugger/debug_mailbox.h"
 #include "debugger/symbol_table.h"
 

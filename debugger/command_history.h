@@ -7,7 +7,7 @@
 #include <array>
 #include <cstdint>
 
-#include "debugger/debug_console.h"
+#include "debugger/debug_transcript.h"
 
 namespace debugger {
 

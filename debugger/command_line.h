@@ -9,7 +9,7 @@
 #include "debugger/command_history.h"
 #include "debugger/command_parser.h"
 #include "debugger/debug_commands.h"
-#include "debugger/debug_console.h"
+#include "debugger/debug_transcript.h"
 #include "debugger/extra_command_parser.h"
 #include "debugger/symbol_table.h"
 

@@ -12,7 +12,7 @@
 #include "debugger/command_history.h"
 #include "debugger/command_line.h"
 #include "debugger/debug_commands.h"
-#include "debugger/debug_console.h"
+#include "debugger/debug_transcript.h"
 #include "debugger/debug_mailbox.h"
 #include "debugger/symbol_file.h"
 #include "debugger/symbol_table.h"

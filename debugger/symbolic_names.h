@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "debugger/debug_console.h"
+#include "debugger/debug_transcript.h"
 #include "debugger/symbol_table.h"
 
 namespace debugger {

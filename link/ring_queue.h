@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/machine.h"
+#include "platform/hardware/machine.h"
 
 namespace board_link {
 

@@ -6,7 +6,7 @@
 
 #include <csignal>
 
-#include "tests/debugme_scenario.h"
+#include "test_support/debugme_scenario.h"
 
 namespace scenario {
 namespace {

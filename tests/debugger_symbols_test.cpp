@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "tests/debugme_scenario.h"
+#include "test_support/debugme_scenario.h"
 
 namespace scenario {
 namespace {
