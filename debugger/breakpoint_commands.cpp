@@ -79,21 +79,15 @@ void BreakpointCommands::EndReport() {
   reporting_ = false;
 }
 
+// 800A  E6  loop
 void BreakpointCommands::List() {
-  if (list_.count() == 0) {
-    console_.ShowLine("No breakpoints.");
-    return;
-  }
+  if (list_.count() == 0) return Say("No breakpoints.");
   for (std::size_t i = 0; i < list_.count(); ++i) {
-    char prefix[16];
-    std::snprintf(prefix, sizeof prefix, "%02X  ", unsigned{list_[i].original});
-    // 800D  BD  loop
-    char text[8];
-    std::snprintf(text, sizeof text, "%04X  ", unsigned{list_[i].address});
-    char line[console::kColumns + 1];
     const std::string_view name = symbols_.NameAt(list_[i].address);
-    std::snprintf(line, sizeof line, "%s%s%.*s", text, prefix, static_cast<int>(name.size()), name.data());
-    console_.ShowLine(line);
+    char line[console::kColumns + 1];
+    std::snprintf(line, sizeof line, "%04X  %02X  %.*s", unsigned{list_[i].address}, unsigned{list_[i].original},
+                  static_cast<int>(name.size()), name.data());
+    Say(line);
   }
 }
 

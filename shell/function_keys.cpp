@@ -81,6 +81,8 @@ void FunctionKeys::LoadVideoFile() {
 }
 
 void FunctionKeys::TogglePaging() {
+  // The other bank takes the processor's addresses where the breakpoints stand.
+  debugger_.RestoreBreakpoints();
   // The last confirmed status, not a fresh poll: two presses before the board's
   // new status is confirmed send the same frames twice.
   const BoardStatus status = status_.CurrentStatus;

@@ -1,5 +1,6 @@
 #include "shell/symbol_files.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -14,8 +15,7 @@ constexpr const char* kBesideExtensions[] = {".DBG", ".LBL"};
 // A message and "  Press a key..." fill the prompt line at most.
 constexpr std::size_t kMessageRoom = console::kColumns - (sizeof console::kPressAKey - 1);
 
-std::string_view FileNameOf(const char* path) {
-  const std::string_view whole(path);
+std::string_view FileNameOf(std::string_view whole) {
   const std::size_t slash = whole.find_last_of("/\\:");
   return slash == std::string_view::npos ? whole : whole.substr(slash + 1);
 }
@@ -24,16 +24,17 @@ std::string_view FileNameOf(const char* path) {
 
 void SymbolFiles::Load(const char* path) {
   const debugger::SymbolLoad loaded = debugger_.LoadSymbols(files_, path);
-  if (loaded.ok()) return;
-  std::array<char, kMessageRoom + 1> message{};
-  const std::string_view name = FileNameOf(path);
+  if (!loaded.ok()) ShowFailure(loaded, FileNameOf(path));
+}
+
+void SymbolFiles::ShowFailure(const debugger::SymbolLoad& loaded, std::string_view name) {
+  const bool unopened = loaded.result == debugger::SymbolLoad::Result::kCannotOpen;
   // The name gives way to the rest of the message.
-  const int fixed = loaded.result == debugger::SymbolLoad::Result::kCannotOpen
-                        ? std::snprintf(nullptr, 0, "Can't open the symbol file .")
-                        : std::snprintf(nullptr, 0, "Can't read the symbols in , line %u.", unsigned{loaded.line});
-  const int room = std::max(0, static_cast<int>(kMessageRoom) - fixed);
-  const int shown = std::min(room, static_cast<int>(name.size()));
-  if (loaded.result == debugger::SymbolLoad::Result::kCannotOpen) {
+  const int fixed = unopened ? std::snprintf(nullptr, 0, "Can't open the symbol file .")
+                             : std::snprintf(nullptr, 0, "Can't read the symbols in , line %u.", unsigned{loaded.line});
+  const int shown = std::min(std::max(0, static_cast<int>(kMessageRoom) - fixed), static_cast<int>(name.size()));
+  std::array<char, kMessageRoom + 1> message{};
+  if (unopened) {
     std::snprintf(message.data(), message.size(), "Can't open the symbol file %.*s.", shown, name.data());
   } else {
     std::snprintf(message.data(), message.size(), "Can't read the symbols in %.*s, line %u.", shown, name.data(),
@@ -47,10 +48,14 @@ void SymbolFiles::LoadGiven(std::span<const std::string_view> options) {
     if (!option.starts_with(kSymbolsOption)) continue;
     std::array<char, kMaxPath> path{};
     const std::string_view given = option.substr(kSymbolsOption.size());
-    if (given.size() >= path.size()) continue;
-    std::copy(given.begin(), given.end(), path.begin());
     screen_.SaveScreen();
-    Load(path.data());
+    if (given.size() < path.size()) {
+      std::copy(given.begin(), given.end(), path.begin());
+      Load(path.data());
+    } else {
+      // No DOS path is that long.
+      ShowFailure({debugger::SymbolLoad::Result::kCannotOpen}, FileNameOf(given));
+    }
     screen_.RestoreScreen();
   }
 }

@@ -28,6 +28,8 @@ class SymbolFiles {
 
  private:
   void Load(const char* path);
+  // "Can't read the symbols in NAME, line N." or "Can't open the symbol file NAME.", and a key.
+  void ShowFailure(const debugger::SymbolLoad& loaded, std::string_view name);
 
   console::Screen& screen_;
   console::PromptLine& prompt_;

@@ -100,6 +100,36 @@ TEST(Breakpoints, TheProgramsBytesComeBackAtEveryWayOut) {
   }
 }
 
+TEST(Breakpoints, NewMemoryUnderTheAddressesForgetsThem) {
+  // F2: the other bank takes the processor's addresses; the bytes go back to bank 0 first.
+  DebugmeRun paging;
+  paging.Enter("B.loop");
+  paging.Press({keys::F(2)}, 2 * kSecond);
+  EXPECT_EQ(ProgramByte(paging.sim, 0x800A), 0xE6);
+  paging.Press({keys::F(2)}, 2 * kSecond);
+  paging.Enter("B");
+  EXPECT_EQ(LastRows(paging.sim, 2)[0], "No breakpoints.");
+
+  // F6 and F1: the bytes go back before the upload, and the new program has none.
+  DebugmeRun load;
+  platform::Simulation& sim = load.sim;
+  WriteFile(sim.PathOf("DEBUGME.PRG"), ReadFile(DebugmeFile("DEBUGME.PRG")));
+  WriteFile(sim.PathOf("QUIVMON.PRG"), ReadFile(std::string(QUIV_UTILITY_DIR) + "/QUIVMON.PRG"));
+  load.Enter("B.loop");
+  load.ClearTraffic();
+  load.Press({keys::F(6)});
+  load.Type("DEBUGME.PRG");
+  load.Press({keys::kEnter}, 2 * kSecond);
+  const Lines requests = Describe(load.Steps());
+  ASSERT_GE(requests.size(), 4u);
+  EXPECT_EQ(Lines(requests.begin(), requests.begin() + 4), (Lines{"read 1 at 800A", "fetch", "write 800A = E6", "fetch"}));
+  load.Press({keys::kEnter}, kSecond);
+  load.Press({keys::F(1)}, 2 * kSecond);
+  load.Press({keys::kEnter}, kSecond);
+  load.Enter("B");
+  EXPECT_EQ(LastRows(sim, 2)[0], "No breakpoints.");
+}
+
 TEST(Breakpoints, OneTheProgramWroteOverIsDroppedAndNotGivenBack) {
   DebugmeRun run;
   platform::Simulation& sim = run.sim;
