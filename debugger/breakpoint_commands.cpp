@@ -62,7 +62,8 @@ void BreakpointCommands::ShowWithName(const char* text, uint16_t address, const 
   const std::string_view name = symbols_.NameAt(address);
   const int fixed = std::snprintf(line, sizeof line, "%s%04X%s", text, unsigned{address}, name.empty() ? "" : " ");
   const std::size_t after_length = std::string_view(after).size();
-  const std::size_t room = console::kColumns - static_cast<std::size_t>(fixed) - after_length;
+  const std::size_t used = static_cast<std::size_t>(fixed) + after_length;
+  const std::size_t room = used < console::kColumns ? console::kColumns - used : 0;
   std::snprintf(line + fixed, sizeof line - static_cast<std::size_t>(fixed), "%.*s%s",
                 static_cast<int>(std::min(name.size(), room)), name.data(), after);
   Say(line);
@@ -99,17 +100,17 @@ void BreakpointCommands::Set(uint16_t address) {
   if (outcome != MailboxOutcome::kServed) return ShowMessage(outcome);
   // Its own BRK, or memory that reads 00 whatever is written: nothing to give back.
   if (original == kBrkOpcode) return ShowWithName("There is a BRK at ", address, " already.");
+  // Kept from before the write: a write whose answer is lost may still take,
+  // and the byte must come back then. Giving back never writes over what is not a BRK.
+  list_.Add({address, original});
   outcome = WriteByte(address, kBrkOpcode);
   if (outcome != MailboxOutcome::kServed) return ShowMessage(outcome);
   uint8_t now = 0;
   outcome = ReadByte(address, now);
-  if (outcome != MailboxOutcome::kServed) {
-    // Unknown whether the BRK stands: kept, so that the way out gives the byte back.
-    list_.Add({address, original});
-    return ShowMessage(outcome);
-  }
-  if (now != kBrkOpcode) return ShowWithName("Can't set a breakpoint at ", address, ".");
-  list_.Add({address, original});
+  if (outcome != MailboxOutcome::kServed) return ShowMessage(outcome);
+  if (now == kBrkOpcode) return;
+  list_.Remove(address);
+  ShowWithName("Can't set a breakpoint at ", address, ".");
 }
 
 bool BreakpointCommands::GiveBack(const Breakpoint& breakpoint) {
