@@ -1,5 +1,7 @@
 #include "debugger/debug_info_file.h"
 
+#include <algorithm>
+
 #include "debugger/record_fields.h"
 
 namespace debugger {
@@ -12,9 +14,11 @@ constexpr uint32_t kMacroLine = 2;
 
 void DebugInfoReader::Start() {
   version_seen_ = false;
-  files_.fill({});
-  segments_.fill({});
-  spans_.fill({});
+  // Only what the last file used: a megabyte of spans cleared for a file of ten would be most of its cost.
+  std::fill_n(files_.begin(), files_used_, FileId{});
+  std::fill_n(segments_.begin(), segments_used_, Segment{});
+  std::fill_n(spans_.begin(), spans_used_, Span{});
+  files_used_ = segments_used_ = spans_used_ = 0;
   line_span_count_ = 0;
 }
 
@@ -54,6 +58,7 @@ bool DebugInfoReader::TakeFile(const Record& record) {
   const std::optional<uint16_t> index = table_.AddSourceFile(*name);
   if (!index) return false;
   files_[*id] = {true, *index};
+  files_used_ = std::max(files_used_, *id + 1);
   return true;
 }
 
@@ -62,6 +67,7 @@ bool DebugInfoReader::TakeSegment(const Record& record) {
   const std::optional<uint32_t> start = record.Number("start");
   if (!id || !start || *id >= kMaxSegments || segments_[*id].defined) return false;
   segments_[*id] = {true, *start};
+  segments_used_ = std::max(segments_used_, *id + 1);
   return true;
 }
 
@@ -75,6 +81,7 @@ bool DebugInfoReader::TakeSpan(const Record& record) {
     return false;
   }
   spans_[*id] = {true, static_cast<uint16_t>(*segment), *start, *size};
+  spans_used_ = std::max(spans_used_, *id + 1);
   return true;
 }
 

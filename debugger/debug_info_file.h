@@ -85,6 +85,10 @@ class DebugInfoReader {
   std::array<Span, kMaxSpans> spans_{};
   std::array<LineSpan, kMaxLineSpans> line_spans_{};
   uint32_t line_span_count_ = 0;
+  // How far into each table the file reached: what the next Start clears.
+  uint32_t files_used_ = 0;
+  uint32_t segments_used_ = 0;
+  uint32_t spans_used_ = 0;
 };
 
 }  // namespace debugger

@@ -98,7 +98,9 @@ void SymbolTable::Commit() {
   // table leads past the painted ones, so that a file of many wide ranges
   // costs no more than one of narrow ones.
   std::sort(ranges_.begin() + begun_.ranges, ranges_.begin() + range_count_, PaintsFirst);
-  for (uint32_t a = 0; a < skip_.size(); ++a) skip_[a] = a;
+  if (range_count_ != begun_.ranges) {
+    for (uint32_t a = 0; a < skip_.size(); ++a) skip_[a] = a;
+  }
   for (uint32_t i = begun_.ranges; i < range_count_; ++i) {
     const SourceRange& range = ranges_[i];
     for (uint32_t address = Unpainted(range.first); address <= range.last; address = Unpainted(address)) {

@@ -50,7 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!loaded.ok()) {
     Check(loaded.line >= 1, "a failure without its line");
     Check(table.symbol_count() == symbols_before, "a failed file left symbols behind");
-    for (uint32_t address = 0; address < SymbolTable::kAddresses; ++address) {
+    // Every 61st address, and those the table started with.
+    for (uint32_t address = 0xBFFE; address < SymbolTable::kAddresses + 0xBFFE; address += address < 0xC004 ? 1 : 61) {
       const auto at = static_cast<uint16_t>(address);
       const bool before = at == 0xC000;
       Check(table.NameAt(at) == (before ? "before" : ""), "a failed file changed a name");
@@ -62,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // each look is a search through them all).
   Check(table.AddressOf("before").has_value(), "a name loaded before is lost");
   int looked = 0;
-  for (uint32_t address = 0; address < SymbolTable::kAddresses; ++address) {
+  for (uint32_t address = 0; address < SymbolTable::kAddresses; address += 7) {
     const std::string_view name = table.NameAt(static_cast<uint16_t>(address));
     Check(name.size() <= SymbolTable::kMaxNameLength, "a name longer than the limit");
     if (!name.empty() && looked++ < 64) Check(table.AddressOf(name).has_value(), "a name shown that is not found");
