@@ -76,6 +76,8 @@ TEST(DebugSymbols, NamesWhereverACommandTakesAnAddress) {
   const Case cases[] = {
       {"show a byte", ".COUNTER?", {"read 1 at 0010", "fetch"}},
       {"set a byte", ".TOTAL=05", {"write 0011 = 05", "fetch"}},
+      {"show a video byte", "V.COUNTER?", {"read video 0010", "fetch"}},
+      {"set a video byte", "V.TOTAL=07", {"write video 0011 = 07", "fetch"}},
       {"unassemble", "U.main", {"read 16 at 8004", "fetch"}},
       {"dump", "D.loop", {"read 16 at 800A", "fetch", "read 16 at 801A"}},
       {"go to", "G.main", {"go to 8004"}},
