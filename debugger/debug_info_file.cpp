@@ -18,7 +18,9 @@ void DebugInfoReader::Start() {
   std::fill_n(files_.begin(), files_used_, FileId{});
   std::fill_n(segments_.begin(), segments_used_, Segment{});
   std::fill_n(spans_.begin(), spans_used_, Span{});
-  files_used_ = segments_used_ = spans_used_ = 0;
+  std::fill_n(scopes_.begin(), scopes_used_, Scope{});
+  files_used_ = segments_used_ = spans_used_ = scopes_used_ = 0;
+  scope_names_used_ = 0;
   line_span_count_ = 0;
 }
 
@@ -36,12 +38,13 @@ bool DebugInfoReader::TakeLine(std::string_view line, uint32_t line_number) {
   static constexpr Kind kKinds[] = {
       {"file", &DebugInfoReader::TakeFile},   {"seg", &DebugInfoReader::TakeSegment},
       {"span", &DebugInfoReader::TakeSpan},   {"sym", &DebugInfoReader::TakeSymbol},
+      {"scope", &DebugInfoReader::TakeScope},
   };
   if (record.keyword == "line") return TakeLineRecord(record, line_number);
   for (const Kind& kind : kKinds) {
     if (kind.keyword == record.keyword) return (this->*kind.take)(record);
   }
-  // scope, info, mod, lib, type, csym and what later versions add.
+  // info, mod, lib, type, csym and what later versions add.
   return true;
 }
 
@@ -103,6 +106,45 @@ bool DebugInfoReader::TakeLineRecord(const Record& record, uint32_t line_number)
   return !list.failed;
 }
 
+bool DebugInfoReader::TakeScope(const Record& record) {
+  const std::optional<uint32_t> id = record.Number("id");
+  const std::optional<std::string_view> name = record.Text("name");
+  if (!id || !name || *id >= kMaxScopes || scopes_[*id].defined) return false;
+  const std::optional<uint32_t> parent = record.Has("parent") ? record.Number("parent") : kNoParent;
+  if (!parent) return false;
+  // A name too long to be part of a whole name leaves the scope's symbols to their own names.
+  const std::size_t length = name->size() <= SymbolTable::kMaxNameLength ? name->size() : 0;
+  if (kScopeNamePool - scope_names_used_ < length) return false;
+  std::copy_n(name->begin(), length, scope_names_.begin() + scope_names_used_);
+  scopes_[*id] = {true, *parent, scope_names_used_, static_cast<uint16_t>(length)};
+  scope_names_used_ += static_cast<uint32_t>(length);
+  scopes_used_ = std::max(scopes_used_, *id + 1);
+  return true;
+}
+
+bool DebugInfoReader::QualifiedName(uint32_t scope, std::string_view name,
+                                    std::array<char, SymbolTable::kMaxNameLength>& out, std::size_t& length) const {
+  std::array<uint32_t, kMaxScopeDepth> chain{};
+  int depth = 0;
+  for (uint32_t at = scope; at < kMaxScopes && scopes_[at].defined && scopes_[at].length != 0; at = scopes_[at].parent) {
+    if (depth == kMaxScopeDepth) return false;
+    chain[depth++] = at;
+  }
+  if (depth == 0) return false;
+  length = 0;
+  const auto append = [&](std::string_view part) {
+    if (out.size() - length < part.size()) return false;
+    std::copy(part.begin(), part.end(), out.begin() + static_cast<std::ptrdiff_t>(length));
+    length += part.size();
+    return true;
+  };
+  for (int i = depth - 1; i >= 0; --i) {
+    const Scope& s = scopes_[chain[i]];
+    if (!append({&scope_names_[s.name], s.length}) || !append("::")) return false;
+  }
+  return append(name);
+}
+
 bool DebugInfoReader::TakeSymbol(const Record& record) {
   const std::optional<std::string_view> name = record.Text("name");
   const std::optional<std::string_view> type = record.Text("type");
@@ -112,9 +154,15 @@ bool DebugInfoReader::TakeSymbol(const Record& record) {
   const std::optional<uint32_t> value = record.Number("val");
   if (!value) return false;
   if (*value > 0xFFFF) return true;
-  SymbolKind kind = *type == "lab" ? SymbolKind::kLabel : SymbolKind::kValue;
+  const auto address = static_cast<uint16_t>(*value);
+  std::array<char, SymbolTable::kMaxNameLength> whole{};
+  std::size_t whole_length = 0;
+  const std::optional<uint32_t> scope = record.Number("scope");
+  const bool scoped = scope && QualifiedName(*scope, *name, whole, whole_length);
+  SymbolKind kind = *type != "lab" ? SymbolKind::kValue : scoped ? SymbolKind::kScopeLabel : SymbolKind::kLabel;
   if (name->starts_with("__")) kind = SymbolKind::kLinker;
-  return table_.AddSymbol(*name, static_cast<uint16_t>(*value), kind);
+  if (!table_.AddSymbol(*name, address, kind)) return false;
+  return !scoped || table_.AddSymbol({whole.data(), whole_length}, address, SymbolKind::kQualified);
 }
 
 DebugInfoReader::Finished DebugInfoReader::Finish() {

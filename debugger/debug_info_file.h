@@ -9,7 +9,8 @@
 //                                  where nothing else is)
 //   sym    name, val, type         labels (type lab) and assigned values
 //                                  (equ); imports have no value and are left out
-//   scope  id, name                read, and left to the names of its symbols
+//   scope  id, name, parent        a symbol inside one is also found by its
+//                                  whole name, "main::loop"
 //
 // Lines refer to spans, spans to segments, which may come in any order: the
 // references are resolved when the file has ended. Everything else (info,
@@ -32,6 +33,10 @@ class DebugInfoReader {
   static constexpr uint32_t kMaxSegments = 1024;
   static constexpr uint32_t kMaxSpans = 65536;
   static constexpr uint32_t kMaxLineSpans = 65536;
+  static constexpr uint32_t kMaxScopes = 8192;
+  static constexpr uint32_t kScopeNamePool = 128 * 1024;
+  // Deeper nesting is found by the name alone.
+  static constexpr int kMaxScopeDepth = 16;
 
   explicit DebugInfoReader(SymbolTable& table) : table_(table) {}
   DebugInfoReader(const DebugInfoReader&) = delete;
@@ -70,6 +75,13 @@ class DebugInfoReader {
     bool defined;
     uint16_t index;  // in the symbol table
   };
+  struct Scope {
+    bool defined;
+    uint32_t parent;  // kNoParent for the file's own
+    uint32_t name;    // in scope_names_
+    uint16_t length;
+  };
+  static constexpr uint32_t kNoParent = 0xFFFFFFFF;
 
   bool TakeVersion(const Record& record);
   bool TakeFile(const Record& record);
@@ -77,6 +89,11 @@ class DebugInfoReader {
   bool TakeSpan(const Record& record);
   bool TakeLineRecord(const Record& record, uint32_t line_number);
   bool TakeSymbol(const Record& record);
+  bool TakeScope(const Record& record);
+  // "outer::inner::name" for a symbol of scope `scope`; false when no scope
+  // encloses it or the whole name would not fit.
+  bool QualifiedName(uint32_t scope, std::string_view name, std::array<char, SymbolTable::kMaxNameLength>& out,
+                     std::size_t& length) const;
 
   SymbolTable& table_;
   bool version_seen_ = false;
@@ -85,6 +102,10 @@ class DebugInfoReader {
   std::array<Span, kMaxSpans> spans_{};
   std::array<LineSpan, kMaxLineSpans> line_spans_{};
   uint32_t line_span_count_ = 0;
+  std::array<Scope, kMaxScopes> scopes_{};
+  std::array<char, kScopeNamePool> scope_names_{};
+  uint32_t scope_names_used_ = 0;
+  uint32_t scopes_used_ = 0;
   // How far into each table the file reached: what the next Start clears.
   uint32_t files_used_ = 0;
   uint32_t segments_used_ = 0;

@@ -74,6 +74,31 @@ TEST(SymbolFile, NamesAndLinesOfEachAddress) {
   EXPECT_FALSE(table.AddressOf("far")) << "beyond the 6502's addresses";
 }
 
+TEST(SymbolFile, NamesInsideScopesAreFoundByTheirWholeNames) {
+  // .proc main (loop, @cheap, .proc inner (loop)), .proc other (loop), as ca65 and ld65 write them.
+  const auto symbols = Loaded(
+      kVersion +
+      "scope\tid=0,name=\"\",mod=0,size=13\n"
+      "scope\tid=1,name=\"main\",mod=0,type=scope,size=9,parent=0,sym=6\n"
+      "scope\tid=2,name=\"inner\",mod=0,type=scope,size=2,parent=1,sym=3\n"
+      "scope\tid=3,name=\"other\",mod=0,type=scope,size=4,parent=0,sym=1\n"
+      "sym\tid=0,name=\"loop\",addrsize=absolute,size=1,scope=3,def=4,val=0x1009,seg=0,type=lab\n"
+      "sym\tid=1,name=\"other\",addrsize=absolute,size=4,scope=0,def=9,val=0x1009,seg=0,type=lab\n"
+      "sym\tid=2,name=\"loop\",addrsize=absolute,size=1,scope=2,def=8,val=0x1006,seg=0,type=lab\n"
+      "sym\tid=4,name=\"@cheap\",addrsize=absolute,size=1,parent=5,def=3,val=0x1003,seg=0,type=lab\n"
+      "sym\tid=5,name=\"loop\",addrsize=absolute,size=1,scope=1,def=13,val=0x1000,seg=0,type=lab\n"
+      "sym\tid=6,name=\"main\",addrsize=absolute,size=9,scope=0,def=2,val=0x1000,seg=0,type=lab\n");
+  const SymbolTable& table = symbols->table;
+  EXPECT_EQ(table.NameAt(0x1000), "main") << "the scope's own label over the one inside it";
+  EXPECT_EQ(table.NameAt(0x1009), "other");
+  EXPECT_EQ(table.NameAt(0x1006), "loop") << "inside a scope, the short name is shown";
+  EXPECT_EQ(table.AddressOf("main::loop"), 0x1000);
+  EXPECT_EQ(table.AddressOf("main::inner::loop"), 0x1006);
+  EXPECT_EQ(table.AddressOf("other::loop"), 0x1009);
+  EXPECT_EQ(table.AddressOf("loop"), 0x1009) << "a short name shared by several: the first in the file";
+  EXPECT_EQ(table.AddressOf("@cheap"), 0x1003);
+}
+
 TEST(SymbolFile, LabelFilesOfTheLinker) {
   const auto symbols = Loaded(
       "al 008000 .__CODE_LOAD__\r\n"

@@ -17,9 +17,11 @@
 
 namespace debugger {
 
-// Which of several names for one address is shown: a label of code over an
-// assigned value, both over the linker's own names (__CODE_LOAD__ and the like).
-enum class SymbolKind : uint8_t { kLinker = 0, kValue = 1, kLabel = 2 };
+// Which of several names for one address is shown: a label of code over a
+// label inside a scope (a .proc's "loop"), both over an assigned value, all
+// over a scope's label by its whole name ("main::loop", there to be looked up)
+// and the linker's own names (__CODE_LOAD__ and the like).
+enum class SymbolKind : uint8_t { kLinker = 0, kQualified = 1, kValue = 2, kScopeLabel = 3, kLabel = 4 };
 
 struct SourceLine {
   std::string_view file;  // empty when the address has no line

@@ -8,7 +8,8 @@ namespace {
 constexpr bool StartsName(uint8_t c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == '@';
 }
-constexpr bool GoesOnInName(uint8_t c) { return StartsName(c) || (c >= '0' && c <= '9'); }
+// ':' for a name inside a scope, "main::loop".
+constexpr bool GoesOnInName(uint8_t c) { return StartsName(c) || (c >= '0' && c <= '9') || c == ':'; }
 
 constexpr char kDigits[] = "0123456789ABCDEF";
 

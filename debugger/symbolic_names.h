@@ -2,7 +2,7 @@
 // stands for the four hexadecimal digits of the symbol's address, so that
 // U.main, G.start, .counter?, .counter=05 and P=.start read as U8000, G8005,
 // 0010?, 0010=05 and P=8005. A name starts with a letter, "_" or "@" and goes
-// on with those and digits.
+// on with those, digits and ":" (a name inside a scope: main::loop).
 #pragma once
 
 #include <array>
