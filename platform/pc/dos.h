@@ -28,9 +28,11 @@ class ConsoleOutput {
 // The one exception the program may meet, and the one sanctioned way out of
 // its flow: DOS's terminate does not return, so neither does Terminate. It is
 // thrown only by the platform (Terminate, and a caught signal or a lost
-// terminal on the way through a wait) and caught only by RunProgram, which
-// turns it into the exit code. The system's own code never throws and never
-// catches it: its results stay plain bools and structs.
+// terminal on the way through a wait) and caught by RunProgram, which turns
+// it into the exit code. The system's own code never throws it; its entry
+// alone catches one that ends it in the middle of its flow, to take its own
+// way out (giving the board back what it changed) and end through Terminate
+// with that exit code. Its results stay plain bools and structs.
 struct ProgramTerminated {
   int exit_code;
 };
