@@ -26,7 +26,8 @@ struct SymbolLoad {
 class SymbolFileLoader {
  public:
   static constexpr uint32_t kMaxLineLength = 65536;
-  static constexpr uint32_t kMaxFileSize = 64u << 20;
+  // Ten times the debug information of a program that fills both banks.
+  static constexpr uint32_t kMaxFileSize = 16u << 20;
 
   explicit SymbolFileLoader(SymbolTable& table) : table_(table), debug_info_(table) {}
   SymbolFileLoader(const SymbolFileLoader&) = delete;
