@@ -100,6 +100,21 @@ TEST(Breakpoints, TheProgramsBytesComeBackAtEveryWayOut) {
   }
 }
 
+TEST(Breakpoints, ABoardThatNoLongerAnswersHoldsNoWayOutLong) {
+  DebugmeRun run;
+  platform::Simulation& sim = run.sim;
+  run.Enter("B.loop");
+  run.Enter("B.bump");
+  run.Enter("G");
+  sim.board().faults().silent = true;
+  const platform::Nanos asked = sim.Now();
+  sim.Signal(SIGTERM);
+  ASSERT_TRUE(sim.RunToExit(10 * kSecond));
+  EXPECT_EQ(sim.ExitCode(), 128 + SIGTERM);
+  // The resynchronisation and one exchange that found no answer; not one for each breakpoint.
+  EXPECT_LT(sim.Now() - asked, 2 * kSecond);
+}
+
 TEST(Breakpoints, NewMemoryUnderTheAddressesForgetsThem) {
   // F2: the other bank takes the processor's addresses; the bytes go back to bank 0 first.
   DebugmeRun paging;
