@@ -20,11 +20,12 @@ namespace shell {
 class FunctionKeys {
  public:
   FunctionKeys(console::Screen& screen, console::PromptLine& prompt, board_link::BoardProtocol& protocol,
-               board_link::MemoryImageFile& images, StatusRefresh& status, debugger::Debugger& debugger,
-               SymbolFiles& symbol_files)
+               board_link::FileServices& files, board_link::MemoryImageFile& images, StatusRefresh& status,
+               debugger::Debugger& debugger, SymbolFiles& symbol_files)
       : screen_(screen),
         prompt_(prompt),
         protocol_(protocol),
+        files_(files),
         images_(images),
         status_(status),
         debugger_(debugger),
@@ -52,10 +53,13 @@ class FunctionKeys {
   // new code may not cover them all.
   bool LoadIntoProgramMemory(board_link::FileRecord record, const ProgramLoad& load);
   void LoadUtility(board_link::FileRecord record, const ProgramLoad& load);
+  // What a load that failed says: that the name fits more than one file, or `failure_text`.
+  const char* LoadFailure(board_link::FileRecord record, const char* failure_text);
 
   console::Screen& screen_;
   console::PromptLine& prompt_;
   board_link::BoardProtocol& protocol_;
+  board_link::FileServices& files_;
   board_link::MemoryImageFile& images_;
   StatusRefresh& status_;
   debugger::Debugger& debugger_;
