@@ -13,6 +13,7 @@ enum class OptionKind : uint8_t {
   kEndpoint,  // =WHERE: what stands behind COM `com_port`
   kIrqLine,   // =LINE: the interrupt line COM `com_port` is wired to
   kProgram,   // =VALUE: the program's own, handed to it as given
+  kPicture,   // =FILE.png: where the simulated console's picture is kept
 };
 
 struct OptionRow {
@@ -37,6 +38,7 @@ constexpr OptionRow kOptionTable[] = {
     {"--com3-irq", OptionKind::kIrqLine, nullptr, 3},
     {"--com4-irq", OptionKind::kIrqLine, nullptr, 4},
     {"--symbols", OptionKind::kProgram, nullptr, 0},
+    {"--console-screen", OptionKind::kPicture, nullptr, 0},
 };
 
 constexpr std::string_view kUsage =
@@ -55,6 +57,9 @@ constexpr std::string_view kUsage =
     "  --quiet         the speaker stays silent (no terminal bell)\n"
     "  --symbols=FILE  ld65's label file (-Ln) or debug information (--dbgfile)\n"
     "                  for the debugger; may be given more than once\n"
+    "  --console-screen=FILE.png\n"
+    "                  the built-in simulated board's console picture (256x240),\n"
+    "                  written to FILE.png once a second, each replacing the last\n"
     "  -h, --help      show this text and exit\n"
     "  --version       show the version and exit\n"
     "  --              every word after it is PORT or IRQ, not an option\n"
@@ -130,6 +135,12 @@ OptionsResult ParseOption(std::string_view word, Options& options) {
         return Failure("quiv: option '%.*s%s' is given too often", name);
       }
       options.program_options[options.program_option_count++] = word;
+      break;
+    case OptionKind::kPicture:
+      if (value.empty()) {
+        return Failure("quiv: option '%.*s%s' needs a file, as in --console-screen=console.png", name);
+      }
+      options.console_screen = value.data();  // the argument's rest, to its end
       break;
   }
   OptionsResult result;

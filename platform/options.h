@@ -24,6 +24,9 @@ struct Options {
   bool version = false;
   bool monochrome = false;  // the BIOS reports video mode 7
   bool quiet = false;       // the speaker does not ring the terminal's bell
+  // --console-screen=FILE.png: the simulated board's console's picture, kept
+  // in that file; null without it. Points into the program's arguments.
+  const char* console_screen = nullptr;
   // What stands behind COM1-COM4 (--comN=WHERE), as given: "sim", a device
   // path or tcp:HOST:PORT. Empty: the default.
   std::array<std::string_view, kComPorts> com_endpoints{};
