@@ -84,6 +84,7 @@ checks() {
   expect "quiv-board --s" --status= --screen= --silent
   expect "quiv-board --screen=$work/bo" "$work/board"
   expect "quiv --console-screen=$work/br" "$work/bridge"
+  expect "quiv --symbols=$work/bo" "$work/board"
   expect "quiv-board --link=$work/br" "$work/bridge"
   expect "quiv-board --status=" 00 04 20 40 80
   # Every option that --help names, N standing for 1 to 4.

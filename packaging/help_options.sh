@@ -1,7 +1,11 @@
-# help_options PROGRAM: the options that PROGRAM --help lists, one a line: the
-# words that start with "-" on its usage line and on the lines that start
-# with an option.
+# help_options PROGRAM: the options that PROGRAM --help lists, one a line:
+# those on its usage line, and those that start a line of its option list
+# ("  -h, --help, --version  ..."), not the ones its explanations mention.
 help_options() {
-  "$1" --help | grep -iE -- '^(usage:|[[:space:]]*-)' |
-    grep -oE -- '(^|[^a-zA-Z0-9-])-(-[a-zA-Z0-9][a-zA-Z0-9-]*|[a-zA-Z])\b' | grep -oE -- '-.*' | sort -u
+  local help
+  help=$("$1" --help)
+  {
+    grep -iE -- '^usage:' <<< "$help"
+    grep -oE -- '^[[:space:]]+-[^[:space:],]*(, *-[^[:space:],]*)*' <<< "$help"
+  } | grep -oE -- '(^|[^a-zA-Z0-9-])-(-[a-zA-Z0-9][a-zA-Z0-9-]*|[a-zA-Z])\b' | grep -oE -- '-.*' | sort -u
 }
