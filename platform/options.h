@@ -23,6 +23,11 @@ struct Options {
   bool version = false;
   bool monochrome = false;  // the BIOS reports video mode 7
   bool quiet = false;       // the speaker does not ring the terminal's bell
+  // Without a terminal: the script to run (--script=FILE, "-" for standard
+  // input), or the one program image to load (--load=FILE). Empty: neither.
+  std::string_view script{};
+  std::string_view load{};
+  bool Scripted() const { return !script.empty() || !load.empty(); }
   // What stands behind COM1-COM4 (--comN=WHERE), as given: "sim", a device
   // path or tcp:HOST:PORT. Empty: the default.
   std::array<std::string_view, kComPorts> com_endpoints{};

@@ -21,6 +21,8 @@ add_library(quiv_terminal
   key_decoder.cpp
   key_stream.cpp
   options.cpp
+  program_setup.cpp
+  run_headless.cpp
   run_on_terminal.cpp
   screen_text.cpp
   signal_pipe.cpp
