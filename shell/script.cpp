@@ -233,7 +233,7 @@ ScriptRead ParseScript(std::string_view text, std::string_view name) {
 
 ScriptRead LoadOnlyScript(std::string_view file) {
   const std::string text = "load " + std::string(file);
-  ScriptRead read = ParseScript(text, "--load=" + std::string(file));
+  ScriptRead read = ParseScript(text, "quiv");
   if (!read.ok) read.error = "quiv: --load needs a file name of 1 to 63 characters without blanks";
   read.script.numbered = false;
   return read;
