@@ -39,7 +39,7 @@ test: test-build
 #   make fuzz-build && build-fuzz/link/fuzz/quiv_fuzz_protocol -max_len=4096 -timeout=10 \
 #     -jobs=8 -workers=8 -max_total_time=3600 build-fuzz/corpus/protocol link/fuzz/seeds/protocol
 FUZZ_TIME ?= 20
-FUZZERS   := link/upload link/protocol graphics/old_data graphics/animation_list board/graphics_editor
+FUZZERS   := link/upload link/protocol graphics/old_data graphics/animation_list board/game_console/graphics_editor
 
 fuzz-build: deps
 	@cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
@@ -70,7 +70,7 @@ bench: deps
 	@cmake --build $(BENCH_BUILD)
 	@for b in $(BENCH_BUILD)/bench/quiv_bench_*; do $$b; done
 	@bench/pty_bench.sh $(BENCH_BUILD)
-	@bench/console_bench.sh $(BENCH_BUILD)
+	@bench/game_console_bench.sh $(BENCH_BUILD)
 	@bench/performance_goals.sh $(BENCH_BUILD)
 
 clean:

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "graphics/editor_test_rig.h"
+#include "graphics/editor_test_support.h"
 
 namespace graphics {
 namespace {

@@ -6,9 +6,9 @@
 // in wall time at the line's speed.
 #pragma once
 
-#include "platform/bios.h"
+#include "platform/pc/bios.h"
 #include "platform/options.h"
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 
 namespace platform {
 

@@ -7,7 +7,7 @@
 #include <span>
 #include <string>
 
-#include "platform/signal_pipe.h"
+#include "platform/host/signal_pipe.h"
 
 namespace platform {
 

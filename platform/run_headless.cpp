@@ -8,9 +8,9 @@
 
 #include "platform/headless.h"
 #include "platform/program_setup.h"
-#include "platform/serial_endpoints.h"
-#include "platform/signal_pipe.h"
-#include "platform/wall_clock.h"
+#include "platform/serial/serial_endpoints.h"
+#include "platform/host/signal_pipe.h"
+#include "platform/host/wall_clock.h"
 
 namespace platform {
 namespace {

@@ -12,12 +12,12 @@
 #include <string>
 
 #include "platform/headless.h"
-#include "platform/options.h"
 #include "platform/program_setup.h"
-#include "platform/serial_endpoints.h"
-#include "platform/signal_pipe.h"
-#include "platform/terminal.h"
-#include "platform/wall_clock.h"
+#include "platform/serial/serial_endpoints.h"
+#include "platform/options.h"
+#include "platform/host/signal_pipe.h"
+#include "platform/terminal/terminal.h"
+#include "platform/host/wall_clock.h"
 
 namespace platform {
 namespace {

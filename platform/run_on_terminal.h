@@ -6,7 +6,7 @@
 #pragma once
 
 #include "platform/headless.h"
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 
 namespace platform {
 

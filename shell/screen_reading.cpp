@@ -5,7 +5,6 @@
 
 #include "console/prompt_line.h"
 #include "console/screen_layout.h"
-#include "platform/cp437.h"
 
 namespace shell {
 namespace {
@@ -43,8 +42,8 @@ std::string RowText(const ScreenChars& screen, int row, int first_column, int wi
   while (length > 0 && (cells[length - 1] == ' ' || cells[length - 1] == 0)) --length;
   std::string text;
   for (int i = 0; i < length; ++i) {
-    const platform::Utf8Glyph glyph = platform::EncodeUtf8(platform::kCp437Glyphs[cells[i]]);
-    text.append(glyph.bytes.data(), glyph.length);
+    const uint8_t c = cells[i];
+    text += c == 0 ? ' ' : c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '?';
   }
   return text;
 }

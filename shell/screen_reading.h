@@ -20,7 +20,9 @@ using ScreenChars = std::array<uint8_t, console::kCells>;
 
 ScreenChars CharsOf(const uint8_t* cells);
 
-// A row, or part of one, as UTF-8, without its trailing blanks.
+// A row, or part of one, without its trailing blanks: what the program
+// writes there is plain ASCII; any other character reads as '?', so that no
+// byte of the screen reaches a log as a control sequence.
 std::string RowText(const ScreenChars& screen, int row, int first_column = 0, int width = console::kColumns);
 
 // The mode whose status text and help text the screen shows; none before

@@ -6,8 +6,8 @@
 
 #include "console/input_field.h"
 #include "debugger/command_parser.h"
-#include "debugger/debug_console.h"
-#include "platform/key_codes.h"
+#include "debugger/debug_transcript.h"
+#include "platform/pc/key_codes.h"
 
 namespace shell {
 namespace {

@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/clock.h"
+#include "platform/pc/clock.h"
 #include "shell/operating_modes.h"
 
 namespace shell {

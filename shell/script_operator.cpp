@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/key_codes.h"
+#include "platform/pc/key_codes.h"
 
 namespace shell {
 namespace {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/headless.h"
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 #include "shell/screen_reading.h"
 #include "shell/script.h"
 

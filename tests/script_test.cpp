@@ -7,7 +7,7 @@
 
 #include "shell/script.h"
 #include "shell/script_operator.h"
-#include "tests/scenario.h"
+#include "test_support/scenario.h"
 
 namespace scenario {
 namespace {
