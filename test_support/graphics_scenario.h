@@ -9,7 +9,7 @@
 
 #include "console/main_screen.h"
 #include "graphics/controller_legend.h"
-#include "graphics/editor_test_support.h"
+#include "test_support/editor_test_rig.h"
 #include "test_support/scenario.h"
 
 namespace scenario {
