@@ -58,6 +58,7 @@ MemoryImageFile::Sent MemoryImageFile::SendBlocks(FileRecord record, MemorySpace
     }
     remaining -= block.count;
     address = static_cast<uint16_t>(address + block.count);
+    ReportUpload(record, block.count);
   } while (remaining != 0);
   return Sent::kWhole;
 }
@@ -69,15 +70,27 @@ bool MemoryImageFile::SendRecords(FileRecord record, const MemoryLayout& memory)
     // Every limit is checked before any data of the record is sent.
     const Placement placed = PlaceRecord(header, memory);
     if (!placed.fits) return false;
+    upload_read_ += kRecordHeaderSize;  // so that the last block reaches the file's size
     const Sent sent = SendBlocks(record, memory.space, placed.address, header.length);
     if (sent != Sent::kWhole) return sent == Sent::kDataEnded;
   }
 }
 
+void MemoryImageFile::ReportUpload(FileRecord record, uint32_t done) {
+  if (progress_ == nullptr || !progress_->listened()) return;
+  upload_read_ += done;
+  progress_->Report(record.path, std::min(upload_read_, upload_size_), upload_size_);
+}
+
 bool MemoryImageFile::Upload(FileRecord record, const MemoryLayout& memory) {
+  const bool reported = progress_ != nullptr && progress_->listened();
+  // Only for whoever looks: the size takes an open of its own.
+  upload_size_ = reported ? files_.FileSize(record).size : 0;
+  upload_read_ = 0;
   if (!files_.Open(record)) return false;
   const bool ok = SendRecords(record, memory);
   files_.Close(record);
+  if (reported) progress_->End();
   return ok;
 }
 
@@ -102,7 +115,14 @@ bool MemoryImageFile::Download(FileRecord record, const MemoryLayout& memory, ui
   uint16_t temp_handle = kNotOpen;
   const FileRecord temp{temp_handle, temp_path};
   if (!files_.CreateTemporary(temp_handle, temp_path, sizeof temp_path)) return false;
+  // The board's bytes as they come, under the name the user gave.
+  const bool reported = progress_ != nullptr && progress_->listened();
+  if (reported) protocol_.ReportReadsTo(progress_, record.path);
   const bool written = WriteDownload(temp, memory, length);
+  if (reported) {
+    protocol_.ReportReadsTo(nullptr, {});
+    progress_->End();
+  }
   const bool closed = files_.Close(temp);
   if (written && closed && files_.Rename(temp_path, record.path)) return true;
   files_.Delete(temp_path);

@@ -1,4 +1,5 @@
 #include <signal.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <exception>
@@ -8,6 +9,7 @@
 
 #include "platform/headless.h"
 #include "platform/program_setup.h"
+#include "platform/progress_bar.h"
 #include "platform/serial/serial_endpoints.h"
 #include "platform/host/signal_pipe.h"
 #include "platform/host/wall_clock.h"
@@ -80,6 +82,9 @@ int RunHeadless(const Options& options, ProgramEntry entry, Operator& op) {
   if (!shared.empty()) pc->dos.files().AppendDirectory(shared.c_str());
   ConsoleOnStderr console;
   pc->dos.SetConsole(&console);
+  // Progress is for a person watching; a log gets the messages alone.
+  ProgressBar bar(stderr);
+  if (isatty(STDERR_FILENO)) pc->progress.SetListener(&bar);
   op.Attach(*pc);
   const bool watching = signals.has_value() && signals->ok();
   if (watching) wall_clock.AddSignalInput(signals->fd(), &OnSignal, &*signals, signals->caught());
