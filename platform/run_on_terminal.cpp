@@ -17,6 +17,7 @@
 #include "platform/options.h"
 #include "platform/host/signal_pipe.h"
 #include "platform/terminal/terminal.h"
+#include "platform/terminal/terminal_title.h"
 #include "platform/host/wall_clock.h"
 
 namespace platform {
@@ -71,6 +72,8 @@ int RunPc(const Options& options, ProgramEntry entry, WallClock& clock,
   pc->bios.SetDisplay(&terminal);
   pc->dos.SetConsole(&terminal);
   pc->pit.SetListener(&terminal);
+  TerminalTitle title(stdout);
+  pc->progress.SetListener(&title);
   SignalWatch watch{signals, terminal};
   if (signals.ok()) clock.AddSignalInput(signals.fd(), &OnSignal, &watch, signals.caught());
 
@@ -84,6 +87,7 @@ int RunPc(const Options& options, ProgramEntry entry, WallClock& clock,
     terminal.Close();
     std::fputs("quiv: stopped by an internal error\n", stderr);
   }
+  title.Close();
   terminal.Close();
   if (signals.ok()) clock.RemoveInput(signals.fd());
   if (terminal.interrupted()) std::fputs("quiv: ended by Ctrl-C three times within a second\n", stderr);
