@@ -26,10 +26,11 @@ constexpr int kExitInternalError = 70;
 class ConsoleOnStderr final : public ConsoleOutput {
  public:
   void Write(std::string_view text) override {
+    std::string line;
     for (char c : text) {
-      if (c != '\r') std::fputc(c, stderr);
+      if (c != '\r') line += c;
     }
-    std::fflush(stderr);
+    std::fwrite(line.data(), 1, line.size(), stderr);
   }
 };
 

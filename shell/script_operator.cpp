@@ -128,6 +128,7 @@ void ScriptOperator::Feed() {
 }
 
 void ScriptOperator::KeysWanted(bool program_waits) {
+  board_time_ = pc_->machine.Now();
   Feed();
   if (pc_->bios.KeysWaiting() > 0) return;
   // A message that waits for a key is reported and answered, whatever the line.

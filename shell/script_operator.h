@@ -50,6 +50,9 @@ class ScriptOperator final : public platform::Operator {
   void KeysWanted(bool program_waits) override;
 
   bool failed() const { return failed_; }
+  // The board's time when the program last looked for a key: near enough the
+  // time the script took, for a benchmark to set against the wall's.
+  platform::Nanos board_time() const { return board_time_; }
 
  private:
   enum class Phase : uint8_t {
@@ -83,6 +86,7 @@ class ScriptOperator final : public platform::Operator {
   std::size_t pending_head_ = 0;
   ScreenChars before_{};           // the screen as the debug line was entered
   platform::Nanos deadline_ = 0;   // wait
+  platform::Nanos board_time_ = 0;
   int looks_ = 0;                  // the main loop's looks since the line started
   std::vector<std::string> output_lines_;  // what the current line brought
   std::vector<std::string> last_output_;   // what the line before an expect brought
