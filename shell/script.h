@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/pc/clock.h"
+#include "platform/hardware/clock.h"
 #include "shell/operating_modes.h"
 
 namespace shell {

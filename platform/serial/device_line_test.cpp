@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/serial/serial_test_support.h"
+#include "test_support/serial_test_rig.h"
 
 namespace platform {
 namespace {

@@ -16,7 +16,7 @@
 
 #include "platform/serial/device_line.h"
 #include "platform/pc/pc.h"
-#include "platform/serial/serial_test_support.h"
+#include "test_support/serial_test_rig.h"
 #include "platform/serial/tcp_line.h"
 #include "platform/host/wall_clock.h"
 #include "test_support/board_program.h"

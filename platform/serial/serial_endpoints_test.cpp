@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/serial/serial_test_support.h"
+#include "test_support/serial_test_rig.h"
 
 namespace platform {
 namespace {
