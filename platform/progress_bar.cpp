@@ -16,9 +16,7 @@ int PercentOf(uint32_t done, uint32_t total) {
 
 }  // namespace
 
-std::string ProgressBarLine(std::string_view what, uint32_t done, uint32_t total) {
-  const int percent = PercentOf(done, total);
-  const int filled = percent * kBarWidth / 100;
+std::string ProgressBarLine(std::string_view what, uint32_t done, uint32_t total, std::string_view unit) {
   std::string line;
   if (what.size() > kLongestName) line = "..." + std::string(what.substr(what.size() - kLongestName + 3));
   else line = what;
@@ -26,25 +24,32 @@ std::string ProgressBarLine(std::string_view what, uint32_t done, uint32_t total
   for (char& c : line) {
     if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) c = '?';
   }
-  line += " [" + std::string(filled, '#') + std::string(kBarWidth - filled, '-') + "] ";
   char figures[64];
-  std::snprintf(figures, sizeof figures, "%3d%%  %u/%u bytes", percent, static_cast<unsigned>(done),
-                static_cast<unsigned>(total));
+  if (total == kOpenEnded) {
+    std::snprintf(figures, sizeof figures, "  %u %.*s", static_cast<unsigned>(done), static_cast<int>(unit.size()),
+                  unit.data());
+    return line + figures;
+  }
+  const int percent = PercentOf(done, total);
+  const int filled = percent * kBarWidth / 100;
+  line += " [" + std::string(filled, '#') + std::string(kBarWidth - filled, '-') + "] ";
+  std::snprintf(figures, sizeof figures, "%3d%%  %u/%u %.*s", percent, static_cast<unsigned>(done),
+                static_cast<unsigned>(total), static_cast<int>(unit.size()), unit.data());
   return line + figures;
 }
 
-void ProgressBar::Progress(std::string_view what, uint32_t done, uint32_t total) {
-  const int percent = PercentOf(done, total);
-  if (percent == shown_percent_) return;
-  shown_percent_ = percent;
-  const std::string line = ProgressBarLine(what, done, total);
+void ProgressBar::Progress(std::string_view what, uint32_t done, uint32_t total, std::string_view unit) {
+  const int64_t shown = total == kOpenEnded ? done : PercentOf(done, total);
+  if (shown == shown_) return;
+  shown_ = shown;
+  const std::string line = ProgressBarLine(what, done, total, unit);
   std::fprintf(stream_, "\r%s", line.c_str());
   std::fflush(stream_);
 }
 
 void ProgressBar::ProgressEnded() {
-  if (shown_percent_ < 0) return;
-  shown_percent_ = -1;
+  if (shown_ < 0) return;
+  shown_ = -1;
   std::fputc('\n', stream_);
   std::fflush(stream_);
 }

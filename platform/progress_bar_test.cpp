@@ -24,10 +24,11 @@ TEST(ProgressBar, ALineSaysHowFarInABarPercentAndBytes) {
       {"a long path shows its end", "LEVELS/" + std::string(30, 'X') + "/L1.PRG", 1, 4,
        "..." + std::string(22, 'X') + "/L1.PRG [#####---------------]  25%  1/4 bytes"},
       {"control characters never reach the terminal", "A\x1b[2J", 1, 2, "A?[2J [##########----------]  50%  1/2 bytes"},
+      {"work of no known total counts", "directory", 123, kOpenEnded, "directory  123 entries"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(ProgressBarLine(c.name, c.done, c.total), c.line);
+    EXPECT_EQ(ProgressBarLine(c.name, c.done, c.total, c.total == kOpenEnded ? "entries" : "bytes"), c.line);
   }
 }
 
@@ -38,14 +39,18 @@ TEST(ProgressBar, RedrawsInPlaceOnlyWhenThePercentMovesAndEndsItsLine) {
   ASSERT_NE(stream, nullptr);
   ProgressBar bar(stream);
   bar.ProgressEnded();  // nothing shown: nothing to end
-  bar.Progress("F", 0, 1000);
-  bar.Progress("F", 5, 1000);  // still 0 %
-  bar.Progress("F", 1000, 1000);
+  bar.Progress("F", 0, 1000, "bytes");
+  bar.Progress("F", 5, 1000, "bytes");  // still 0 %
+  bar.Progress("F", 1000, 1000, "bytes");
+  bar.ProgressEnded();
+  bar.Progress("directory", 1, kOpenEnded, "entries");
+  bar.Progress("directory", 2, kOpenEnded, "entries");  // each entry counts
   bar.ProgressEnded();
   std::fclose(stream);
   EXPECT_EQ(std::string(text, size),
             "\rF [--------------------]   0%  0/1000 bytes"
-            "\rF [####################] 100%  1000/1000 bytes\n");
+            "\rF [####################] 100%  1000/1000 bytes\n"
+            "\rdirectory  1 entries\rdirectory  2 entries\n");
   std::free(text);
 }
 

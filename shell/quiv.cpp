@@ -60,6 +60,7 @@ Quiv::Quiv(platform::Pc& pc)
       status_(protocol_, modes_),
       function_keys_(screen_, prompt_, protocol_, images_, status_) {
   images_.ReportProgressTo(&pc.progress);
+  graphics_.directory().ReportProgressTo(&pc.progress);
 }
 
 void Quiv::Run() {

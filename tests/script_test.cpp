@@ -136,6 +136,29 @@ TEST(Script, LoadAloneLoadsOrSaysWhyNot) {
   }
 }
 
+// What a session's listener hears of the long work: each report, and each end.
+struct RecordedProgress final : platform::ProgressListener {
+  void Progress(std::string_view what, uint32_t done, uint32_t total, std::string_view unit) override {
+    heard.push_back(std::string(what) + " " + std::to_string(done) + "/" + std::to_string(total) + " " +
+                    std::string(unit));
+  }
+  void ProgressEnded() override { heard.emplace_back("end"); }
+  std::vector<std::string> heard;
+};
+
+TEST(Script, AnUploadReportsItsFileToTheLastByteAndEnds) {
+  RecordedProgress progress;
+  ScriptRun run;
+  run.sim.pc().progress.SetListener(&progress);
+  const std::size_t size = ReadFile(run.sim.PathOf("DEMO.PRG")).size();
+  EXPECT_EQ(run.Run("load demo.prg\n"), 0);
+  ASSERT_GE(progress.heard.size(), 2u);
+  // The name as typed at the prompt, upper-cased; the size with the records' headers.
+  EXPECT_EQ(progress.heard[progress.heard.size() - 2],
+            "DEMO.PRG " + std::to_string(size) + "/" + std::to_string(size) + " bytes");
+  EXPECT_EQ(progress.heard.back(), "end");
+}
+
 TEST(Script, ALineQuivDoesNotKnowIsRefusedWithItsPlace) {
   const struct {
     const char* what;

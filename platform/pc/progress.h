@@ -10,10 +10,14 @@
 
 namespace platform {
 
+// The total of work whose end is not known before it comes (a directory ended by its last entry).
+inline constexpr uint32_t kOpenEnded = 0xFFFFFFFF;
+
 class ProgressListener {
  public:
-  // `done` of `total` bytes of the work named `what` (a file name).
-  virtual void Progress(std::string_view what, uint32_t done, uint32_t total) = 0;
+  // `done` of `total` `unit`s ("bytes", "entries") of the work named `what`
+  // (a file name); `total` may be kOpenEnded.
+  virtual void Progress(std::string_view what, uint32_t done, uint32_t total, std::string_view unit) = 0;
   // The work is over, done or not.
   virtual void ProgressEnded() = 0;
 
@@ -27,8 +31,8 @@ class Progress {
   // Whether anyone listens: work worth a look of its own (a file's size) is
   // done only then.
   bool listened() const { return listener_ != nullptr; }
-  void Report(std::string_view what, uint32_t done, uint32_t total) {
-    if (listener_ != nullptr) listener_->Progress(what, done, total);
+  void Report(std::string_view what, uint32_t done, uint32_t total, std::string_view unit = "bytes") {
+    if (listener_ != nullptr) listener_->Progress(what, done, total, unit);
   }
   void End() {
     if (listener_ != nullptr) listener_->ProgressEnded();

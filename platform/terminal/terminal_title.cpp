@@ -20,15 +20,20 @@ int PercentOf(uint32_t done, uint32_t total) {
 
 }  // namespace
 
-std::string ProgressTitle(std::string_view what, uint32_t done, uint32_t total) {
+std::string ProgressTitle(std::string_view what, uint32_t done, uint32_t total, std::string_view unit) {
   std::string name(what.size() > kLongestName ? what.substr(what.size() - kLongestName) : what);
   // Inside the title's sequence a control character would end it early.
   for (char& c : name) {
     if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) c = '?';
   }
+  const int unit_length = static_cast<int>(unit.size());
   char figures[64];
-  std::snprintf(figures, sizeof figures, " %d%% (%u/%u bytes)", PercentOf(done, total),
-                static_cast<unsigned>(done), static_cast<unsigned>(total));
+  if (total == kOpenEnded) {
+    std::snprintf(figures, sizeof figures, " %u %.*s", static_cast<unsigned>(done), unit_length, unit.data());
+  } else {
+    std::snprintf(figures, sizeof figures, " %d%% (%u/%u %.*s)", PercentOf(done, total), static_cast<unsigned>(done),
+                  static_cast<unsigned>(total), unit_length, unit.data());
+  }
   return "quiv: " + name + figures;
 }
 
@@ -40,20 +45,20 @@ bool TerminalTitle::Supported() {
   return support_ == Support::kYes;
 }
 
-void TerminalTitle::Progress(std::string_view what, uint32_t done, uint32_t total) {
-  const int percent = PercentOf(done, total);
-  if (percent == shown_percent_ || !Supported()) return;
-  shown_percent_ = percent;
+void TerminalTitle::Progress(std::string_view what, uint32_t done, uint32_t total, std::string_view unit) {
+  const int64_t shown = total == kOpenEnded ? done : PercentOf(done, total);
+  if (shown == shown_ || !Supported()) return;
+  shown_ = shown;
   if (!pushed_) {
     std::fputs(kPushTitle, stream_);
     pushed_ = true;
   }
-  std::fprintf(stream_, "\x1b]2;%s\a", ProgressTitle(what, done, total).c_str());
+  std::fprintf(stream_, "\x1b]2;%s\a", ProgressTitle(what, done, total, unit).c_str());
   std::fflush(stream_);
 }
 
 void TerminalTitle::ProgressEnded() {
-  shown_percent_ = -1;
+  shown_ = -1;
   if (!pushed_) return;
   pushed_ = false;
   std::fputs(kPopTitle, stream_);

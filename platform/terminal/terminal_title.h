@@ -15,7 +15,7 @@
 namespace platform {
 
 // The title for `done` of `total` bytes of `what`.
-std::string ProgressTitle(std::string_view what, uint32_t done, uint32_t total);
+std::string ProgressTitle(std::string_view what, uint32_t done, uint32_t total, std::string_view unit = "bytes");
 
 class TerminalTitle final : public ProgressListener {
  public:
@@ -23,7 +23,7 @@ class TerminalTitle final : public ProgressListener {
   // the program has taken the screen.
   explicit TerminalTitle(std::FILE* stream) : stream_(stream) {}
 
-  void Progress(std::string_view what, uint32_t done, uint32_t total) override;
+  void Progress(std::string_view what, uint32_t done, uint32_t total, std::string_view unit) override;
   void ProgressEnded() override;
   // quiv ends: the user's title back, if it was pushed.
   void Close() { ProgressEnded(); }
@@ -34,7 +34,7 @@ class TerminalTitle final : public ProgressListener {
   std::FILE* stream_;
   enum class Support : uint8_t { kUnknown, kYes, kNo } support_ = Support::kUnknown;
   bool pushed_ = false;
-  int shown_percent_ = -1;
+  int64_t shown_ = -1;  // the percentage or count shown; none yet
 };
 
 }  // namespace platform

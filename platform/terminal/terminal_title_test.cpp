@@ -15,6 +15,7 @@ namespace {
 TEST(TerminalTitle, SaysTheFileAndHowFarWithoutControlCharacters) {
   EXPECT_EQ(ProgressTitle("DEMO.PRG", 2560, 5120), "quiv: DEMO.PRG 50% (2560/5120 bytes)");
   EXPECT_EQ(ProgressTitle("A\aB\x1b", 1, 1), "quiv: A?B? 100% (1/1 bytes)");
+  EXPECT_EQ(ProgressTitle("directory", 7, kOpenEnded, "entries"), "quiv: directory 7 entries");
   EXPECT_EQ(ProgressTitle(std::string(40, 'D') + "/" + std::string(20, 'F'), 0, 0),
             "quiv: " + std::string(27, 'D') + "/" + std::string(20, 'F') + " 100% (0/0 bytes)");
 }
@@ -28,9 +29,9 @@ std::string TitleTraffic(const char* term) {
   std::FILE* stream = open_memstream(&text, &size);
   {
     TerminalTitle title(stream);
-    title.Progress("GAME.PRG", 512, 1024);
-    title.Progress("GAME.PRG", 513, 1024);  // still 50 %
-    title.Progress("GAME.PRG", 1024, 1024);
+    title.Progress("GAME.PRG", 512, 1024, "bytes");
+    title.Progress("GAME.PRG", 513, 1024, "bytes");  // still 50 %
+    title.Progress("GAME.PRG", 1024, 1024, "bytes");
     title.ProgressEnded();
     title.Close();  // already popped
   }
