@@ -6,7 +6,8 @@ namespace board_program {
 
 const char kUsage[] =
     "usage: quiv-board [--link=PATH | --tcp=PORT] [--status=HEX] [--silent] [--help]\n"
-    "Serves the simulated debugger board at 9600 baud 8N2 until SIGINT or SIGTERM;\n"
+    "Serves the simulated debugger board at 9600 baud 8N2 until a signal ends it\n"
+    "(SIGINT, SIGTERM, SIGHUP, ...), which also removes its --link;\n"
     "SIGUSR1 and the end print what it served.\n"
     "  (default)      on a new pseudo-terminal, whose path it prints\n"
     "  --link=PATH    and a symbolic link to it at PATH, replaced by the next start\n"

@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "board/board.h"
+#include "board/program/ending_signals.h"
 #include "board/program/far_end.h"
 #include "board/program/pty_link.h"
 #include "board/program/system_calls.h"
@@ -42,18 +43,27 @@ void OnStopSignal(int) { g_stop = 1; }
 void OnReportSignal(int) { g_report = 1; }
 void OnResetSignal(int) { g_reset = 1; }
 
-// The signals quiv-board answers. They are blocked but while it waits in
-// ppoll(), so that the wait is the one place where one lands.
+// The signals quiv-board answers, with every stop signal of ending_signals.h.
+// They are blocked but while it waits in ppoll(), so that the wait is the one
+// place where one lands.
 struct HandledSignal {
   int number;
   void (*handler)(int);
 };
 constexpr HandledSignal kHandledSignals[] = {
-    {SIGINT, OnStopSignal},
-    {SIGTERM, OnStopSignal},
     {SIGUSR1, OnReportSignal},
     {SIGUSR2, OnResetSignal},
 };
+
+// Takes the signal with `handler`: blocked but in the wait.
+void Answer(int number, void (*handler)(int), sigset_t& blocked, sigset_t& while_waiting) {
+  sigaddset(&blocked, number);
+  sigdelset(&while_waiting, number);
+  struct sigaction action{};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  sigaction(number, &action, nullptr);
+}
 
 // What takes the console after a reset, by board::Occupant.
 constexpr std::array<const char*, board::kOccupantCount> kTakesTheConsole = {
@@ -118,18 +128,12 @@ class ResetKey {
 
 int Serve(const Options& options) {
   signal(SIGPIPE, SIG_IGN);
-  sigset_t handled;
-  sigemptyset(&handled);
-  for (const HandledSignal& each : kHandledSignals) sigaddset(&handled, each.number);
-  sigset_t while_waiting;
-  sigprocmask(SIG_BLOCK, &handled, &while_waiting);
-  for (const HandledSignal& each : kHandledSignals) {
-    sigdelset(&while_waiting, each.number);
-    struct sigaction action{};
-    action.sa_handler = each.handler;
-    sigemptyset(&action.sa_mask);
-    sigaction(each.number, &action, nullptr);
-  }
+  sigset_t blocked;
+  sigprocmask(SIG_BLOCK, nullptr, &blocked);
+  sigset_t while_waiting = blocked;
+  for (const HandledSignal& each : kHandledSignals) Answer(each.number, each.handler, blocked, while_waiting);
+  ForEachStopSignal([&](int number) { Answer(number, OnStopSignal, blocked, while_waiting); });
+  sigprocmask(SIG_SETMASK, &blocked, nullptr);
 
   auto the_board = std::make_unique<Board>();
   Board& board = *the_board;
@@ -149,6 +153,7 @@ int Serve(const Options& options) {
                      options.link.data(), static_cast<int>(refused.size()), refused.data());
         return 2;
       }
+      RemoveLinkOnCrash(link);
       std::printf("quiv-board: linked at %.*s\n", static_cast<int>(options.link.size()), options.link.data());
       std::fflush(stdout);
     }
