@@ -8,15 +8,15 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <string>
 #include <string_view>
 
 #include "platform/pc/progress.h"
+#include "platform/pc/progress_text.h"
 
 namespace platform {
 
 // One line of the bar, without the carriage return.
-std::string ProgressBarLine(std::string_view what, uint32_t done, uint32_t total,
+ProgressText ProgressBarLine(std::string_view what, uint32_t done, uint32_t total,
                             std::string_view unit = "bytes");
 
 class ProgressBar final : public ProgressListener {

@@ -28,7 +28,7 @@ TEST(ProgressBar, ALineSaysHowFarInABarPercentAndBytes) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(ProgressBarLine(c.name, c.done, c.total, c.total == kOpenEnded ? "entries" : "bytes"), c.line);
+    EXPECT_EQ(ProgressBarLine(c.name, c.done, c.total, c.total == kOpenEnded ? "entries" : "bytes").view(), c.line);
   }
 }
 

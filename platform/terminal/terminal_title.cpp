@@ -1,6 +1,5 @@
 #include "platform/terminal/terminal_title.h"
 
-#include <algorithm>
 
 #include <curses.h>
 #include <term.h>  // last: it defines a macro for every capability name
@@ -13,28 +12,21 @@ constexpr char kPushTitle[] = "\x1b[22;2t";
 constexpr char kPopTitle[] = "\x1b[23;2t";
 constexpr std::size_t kLongestName = 48;
 
-int PercentOf(uint32_t done, uint32_t total) {
-  if (total == 0) return 100;
-  return static_cast<int>(uint64_t{std::min(done, total)} * 100 / total);
-}
-
 }  // namespace
 
-std::string ProgressTitle(std::string_view what, uint32_t done, uint32_t total, std::string_view unit) {
-  std::string name(what.size() > kLongestName ? what.substr(what.size() - kLongestName) : what);
+ProgressText ProgressTitle(std::string_view what, uint32_t done, uint32_t total, std::string_view unit) {
+  ProgressText title;
+  title.Append("quiv: ");
   // Inside the title's sequence a control character would end it early.
-  for (char& c : name) {
-    if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) c = '?';
-  }
+  title.AppendName(what, kLongestName);
   const int unit_length = static_cast<int>(unit.size());
-  char figures[64];
   if (total == kOpenEnded) {
-    std::snprintf(figures, sizeof figures, " %u %.*s", static_cast<unsigned>(done), unit_length, unit.data());
+    title.AppendFormatted(" %u %.*s", static_cast<unsigned>(done), unit_length, unit.data());
   } else {
-    std::snprintf(figures, sizeof figures, " %d%% (%u/%u %.*s)", PercentOf(done, total), static_cast<unsigned>(done),
-                  static_cast<unsigned>(total), unit_length, unit.data());
+    title.AppendFormatted(" %d%% (%u/%u %.*s)", PercentOf(done, total), static_cast<unsigned>(done),
+                          static_cast<unsigned>(total), unit_length, unit.data());
   }
-  return "quiv: " + name + figures;
+  return title;
 }
 
 bool TerminalTitle::Supported() {

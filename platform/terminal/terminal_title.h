@@ -7,15 +7,15 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <string>
 #include <string_view>
 
 #include "platform/pc/progress.h"
+#include "platform/pc/progress_text.h"
 
 namespace platform {
 
 // The title for `done` of `total` bytes of `what`.
-std::string ProgressTitle(std::string_view what, uint32_t done, uint32_t total, std::string_view unit = "bytes");
+ProgressText ProgressTitle(std::string_view what, uint32_t done, uint32_t total, std::string_view unit = "bytes");
 
 class TerminalTitle final : public ProgressListener {
  public:

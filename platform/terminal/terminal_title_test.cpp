@@ -13,11 +13,11 @@ namespace platform {
 namespace {
 
 TEST(TerminalTitle, SaysTheFileAndHowFarWithoutControlCharacters) {
-  EXPECT_EQ(ProgressTitle("DEMO.PRG", 2560, 5120), "quiv: DEMO.PRG 50% (2560/5120 bytes)");
-  EXPECT_EQ(ProgressTitle("A\aB\x1b", 1, 1), "quiv: A?B? 100% (1/1 bytes)");
-  EXPECT_EQ(ProgressTitle("directory", 7, kOpenEnded, "entries"), "quiv: directory 7 entries");
-  EXPECT_EQ(ProgressTitle(std::string(40, 'D') + "/" + std::string(20, 'F'), 0, 0),
-            "quiv: " + std::string(27, 'D') + "/" + std::string(20, 'F') + " 100% (0/0 bytes)");
+  EXPECT_EQ(ProgressTitle("DEMO.PRG", 2560, 5120).view(), "quiv: DEMO.PRG 50% (2560/5120 bytes)");
+  EXPECT_EQ(ProgressTitle("A\aB\x1b", 1, 1).view(), "quiv: A?B? 100% (1/1 bytes)");
+  EXPECT_EQ(ProgressTitle("directory", 7, kOpenEnded, "entries").view(), "quiv: directory 7 entries");
+  EXPECT_EQ(ProgressTitle(std::string(40, 'D') + "/" + std::string(20, 'F'), 0, 0).view(),
+            "quiv: ..." + std::string(24, 'D') + "/" + std::string(20, 'F') + " 100% (0/0 bytes)");
 }
 
 // What the title writes for two reports of one upload, its end, and quiv's end, on `term`.
