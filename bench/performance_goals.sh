@@ -9,6 +9,7 @@
 #  - a board that never answers; quiv waiting for a key (ticks only);
 #  - a virtual minute of the main loop polling the simulated board;
 #  - an upload of 0x5000 bytes with F6 against the time its bytes need;
+#  - quiv-set's png of a full NAME.VID and import of a 128x128 picture;
 #  - heap allocations after start-up, in quiv built with a counting allocator.
 # CPU is the scheduler's own count of a process's time on a core
 # (/proc/PID/schedstat, in nanoseconds).
@@ -19,6 +20,7 @@ counted=$(realpath "$build/bench/quiv-counted")
 instant=$(realpath "$build/bench/quiv-instant-board")
 bare=$(realpath "$build/bench/quiv-bare-poll-loop")
 idle=$(realpath "$build/bench/quiv_bench_idle")
+set_tool=$(realpath "$build/bench/quiv_bench_set_tool")
 seconds=${QUIV_BENCH_SECONDS:-20}
 # The status polls a far end has answered, from its report on SIGUSR1.
 polls() {
@@ -172,6 +174,18 @@ tmux -S "$socket" send-keys Space
 sleep 0.3
 stop_quiv
 stop_far_end "$far_pid"
+
+# quiv-set's whole commands, files flushed to the disk: the best of 5.
+echo "== quiv-set: png of a full NAME.VID, import of a 128x128 picture (the best of 5)"
+set_tool_csv=$("$set_tool" --benchmark_repetitions=5 --benchmark_format=csv 2>/dev/null)
+set_tool_ms() {
+  awk -F, -v name="\"BM_$1\"" '$1 == name && $5 == "ms" { if (best == "" || $3 < best) best = $3 }
+                                END { printf "%.1f", best }' <<< "$set_tool_csv"
+}
+png_ms=$(set_tool_ms PngOfAFullVideoFile)
+import_ms=$(set_tool_ms ImportOfA128x128Picture)
+result "quiv-set png of a full 0x2000-byte NAME.VID" "${png_ms} ms" "under 50 ms" "$(at_most "$png_ms" 50)"
+result "quiv-set import of a 128x128 picture" "${import_ms} ms" "under 50 ms" "$(at_most "$import_ms" 50)"
 
 echo "== heap allocations after start-up: polls, keys, a prompt, an upload"
 start_far_end board "$board"

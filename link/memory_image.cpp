@@ -6,7 +6,6 @@
 namespace board_link {
 namespace {
 
-constexpr uint32_t kMemoryTop = 0x10000;
 // The longest path a temporary file beside the record's may have.
 constexpr std::size_t kMaxPath = 128;
 
@@ -25,22 +24,17 @@ bool DirectoryOf(const char* path, char (&directory)[kMaxPath]) {
 
 }  // namespace
 
-MemoryImageFile::RecordHeader MemoryImageFile::ReadRecordHeader(FileRecord record) {
-  RecordHeader header{HeaderRead::kRecord, 0, 0, 0};
+MemoryImageFile::HeaderFromFile MemoryImageFile::ReadRecordHeader(FileRecord record) {
+  HeaderFromFile read_header{HeaderRead::kRecord, {0, 0, 0}};
+  RecordHeader& header = read_header.header;
   // A header cut short anywhere ends the upload with success; its partial header is not used.
   for (uint16_t* word : {&header.bank, &header.start, &header.length}) {
     const FileServices::Value read = files_.ReadWord(record);
-    if (!read.ok) return {HeaderRead::kFailure, 0, 0, 0};
-    if (!read.complete) return {HeaderRead::kEndOfFile, 0, 0, 0};
+    if (!read.ok) return {HeaderRead::kFailure, {0, 0, 0}};
+    if (!read.complete) return {HeaderRead::kEndOfFile, {0, 0, 0}};
     *word = read.value;
   }
-  return header;
-}
-
-MemoryImageFile::Placement MemoryImageFile::PlaceRecord(const RecordHeader& header, const MemoryLayout& memory) {
-  const uint32_t address = header.bank * memory.bank_size + header.start;
-  const bool fits = header.bank <= memory.highest_bank && address <= 0xFFFF && address + header.length <= kMemoryTop;
-  return {fits, static_cast<uint16_t>(address)};
+  return read_header;
 }
 
 MemoryImageFile::Sent MemoryImageFile::SendBlocks(FileRecord record, MemorySpace space, uint16_t address,
@@ -65,13 +59,17 @@ MemoryImageFile::Sent MemoryImageFile::SendBlocks(FileRecord record, MemorySpace
 
 bool MemoryImageFile::SendRecords(FileRecord record, const MemoryLayout& memory) {
   for (;;) {
-    const RecordHeader header = ReadRecordHeader(record);
-    if (header.read != HeaderRead::kRecord) return header.read == HeaderRead::kEndOfFile;
+    const HeaderFromFile read = ReadRecordHeader(record);
+    if (read.read != HeaderRead::kRecord) return read.read == HeaderRead::kEndOfFile;
     // Every limit is checked before any data of the record is sent.
-    const Placement placed = PlaceRecord(header, memory);
+    const Placement placed = PlaceRecord(read.header, memory);
     if (!placed.fits) return false;
+<<<<<<< HEAD
     upload_read_ += kRecordHeaderSize;  // so that the last block reaches the file's size
     const Sent sent = SendBlocks(record, memory.space, placed.address, header.length);
+=======
+    const Sent sent = SendBlocks(record, memory.space, placed.address, read.header.length);
+>>>>>>> main
     if (sent != Sent::kWhole) return sent == Sent::kDataEnded;
   }
 }

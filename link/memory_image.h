@@ -9,21 +9,13 @@
 
 #include "link/board_protocol.h"
 #include "link/file_record.h"
+#include "link/image_records.h"
 
 namespace board_link {
 
-struct MemoryLayout {
-  MemorySpace space;
-  uint32_t bank_size;
-  uint16_t highest_bank;
-};
-
-inline constexpr MemoryLayout kProgramMemory{MemorySpace::kProgram, 0x8000, 1};
-inline constexpr MemoryLayout kVideoMemory{MemorySpace::kVideo, 0x2000, 7};
 inline constexpr uint16_t kProgramDownloadLength = 0x5000;
 inline constexpr uint16_t kVideoDownloadLength = 0x2000;
 inline constexpr std::size_t kTransferBufferSize = 0x6000;
-inline constexpr uint16_t kRecordHeaderSize = 6;
 
 class MemoryImageFile {
  public:
@@ -43,24 +35,16 @@ class MemoryImageFile {
 
  private:
   enum class HeaderRead : uint8_t { kRecord, kEndOfFile, kFailure };
-  struct RecordHeader {
+  struct HeaderFromFile {
     HeaderRead read;
-    uint16_t bank;
-    uint16_t start;
-    uint16_t length;
-  };
-  // Where a record's data land, when its bank, start and length keep within the memory.
-  struct Placement {
-    bool fits;
-    uint16_t address;
+    RecordHeader header;
   };
   // kDataEnded: the file ended inside the record's data, which ends the upload with success.
   enum class Sent : uint8_t { kWhole, kDataEnded, kFailure };
 
   bool Upload(FileRecord record, const MemoryLayout& memory);
   bool SendRecords(FileRecord record, const MemoryLayout& memory);
-  RecordHeader ReadRecordHeader(FileRecord record);
-  static Placement PlaceRecord(const RecordHeader& header, const MemoryLayout& memory);
+  HeaderFromFile ReadRecordHeader(FileRecord record);
   // The record's data in blocks of up to 512 bytes, each acknowledged before the next is read.
   Sent SendBlocks(FileRecord record, MemorySpace space, uint16_t address, uint16_t length);
   bool Download(FileRecord record, const MemoryLayout& memory, uint16_t length);
