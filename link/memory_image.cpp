@@ -64,12 +64,8 @@ bool MemoryImageFile::SendRecords(FileRecord record, const MemoryLayout& memory)
     // Every limit is checked before any data of the record is sent.
     const Placement placed = PlaceRecord(read.header, memory);
     if (!placed.fits) return false;
-<<<<<<< HEAD
     upload_read_ += kRecordHeaderSize;  // so that the last block reaches the file's size
-    const Sent sent = SendBlocks(record, memory.space, placed.address, header.length);
-=======
     const Sent sent = SendBlocks(record, memory.space, placed.address, read.header.length);
->>>>>>> main
     if (sent != Sent::kWhole) return sent == Sent::kDataEnded;
   }
 }
