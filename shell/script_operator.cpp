@@ -23,8 +23,9 @@ constexpr std::array<std::string_view, 3> kDebugFailures = {
     "Huh?",
 };
 
-// Before the first mode is on the screen the program has polled the board at
-// most twice; a few more looks, and no debug prompt is coming.
+// A debug line waits this many looks for a mode with the debug prompt: the
+// status line follows the board within two polls (after a load, at the
+// start), a few more and no prompt is coming.
 constexpr int kLooksForAMode = 8;
 // A status is on the screen only once two polls agree: a wait accepts the
 // mode from the second look of the main loop on, so that what it sees was
@@ -189,8 +190,10 @@ bool ScriptOperator::Start(const ScriptLine& line) {
     case ScriptVerb::kDebugCommand: {
       const ScreenChars screen = Screen();
       const std::optional<OperatingMode> mode = ShownMode(screen);
-      if (!mode && ++looks_ < kLooksForAMode) return false;
-      if (!mode || !IsDebugMode(*mode)) {
+      const bool prompt = mode && IsDebugMode(*mode);
+      // Right after a load the status line has yet to follow the board: a few polls.
+      if (!prompt && ++looks_ < kLooksForAMode) return false;
+      if (!prompt) {
         Fail(line, "no debug prompt: the status line shows " + Quoted(ShownStatus(screen)));
         return true;
       }

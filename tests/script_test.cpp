@@ -85,6 +85,8 @@ TEST(Script, EachLineSucceedsOrFailsOnWhatItBrings) {
   } cases[] = {
       {"a short debug session", {}, 0x00,
        "monitor\nwait ready\n8010=AB\n8010?\nexpect ab\nexpect AB\nH\n", 0, kResetNeeded},
+      {"a debug command right after the monitor's load waits for the prompt", {}, 0x00, "monitor\nR\n", 0,
+       kResetNeeded},
       {"a program image that is not there", {}, 0x00, "load NOPE.PRG\nmonitor\n", 1,
        "s:1: load NOPE.PRG: Can't load this file."},
       {"a video image that is not there", {}, 0x00, "video NOPE.VID\n", 1,
