@@ -18,26 +18,12 @@ bool ReadOldBlock(board_link::FileServices& files, board_link::FileRecord file, 
   return ok;
 }
 
-bool WriteConverted(board_link::FileServices& files, const Block& block) {
-  uint16_t handle = board_link::kNotOpen;
-  const board_link::FileRecord converted{handle, kConvertedFileName};
-  if (!files.Create(converted)) return false;
-  bool ok = true;
-  for (uint16_t word : {uint16_t{0x0000}, uint16_t{0x0000}, kNewDataLength}) {
-    ok = ok && files.WriteWord(converted, word).count == 2;
-  }
-  ok = ok && files.Write(converted, block.data(), kNewDataLength).count == kNewDataLength;
-  files.Close(converted);
-  return ok;
-}
-
 }  // namespace
 
 bool ConvertOldDataFile(board_link::FileServices& files, board_link::FileRecord data_file, Block& block) {
   if (!ReadOldBlock(files, data_file, block)) return false;
   static_assert(board_link::kTransferBufferSize == kOldDataLength);
-  if (!ConvertOldDataBlock(block)) return false;
-  return WriteConverted(files, block);
+  return ConvertOldDataBlock(block);
 }
 
 }  // namespace graphics

@@ -1,28 +1,8 @@
 #include "link/memory_image.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace board_link {
-namespace {
-
-// The longest path a temporary file beside the record's may have.
-constexpr std::size_t kMaxPath = 128;
-
-// The record's directory (and drive), where the temporary file goes.
-bool DirectoryOf(const char* path, char (&directory)[kMaxPath]) {
-  const char* name = path;
-  for (const char* p = path; *p != '\0'; ++p) {
-    if (*p == '\\' || *p == '/' || *p == ':') name = p + 1;
-  }
-  const auto length = static_cast<std::size_t>(name - path);
-  if (length + platform::DosFiles::kTemporaryNameRoom > kMaxPath) return false;
-  std::memcpy(directory, path, length);
-  directory[length] = '\0';
-  return true;
-}
-
-}  // namespace
 
 MemoryImageFile::HeaderFromFile MemoryImageFile::ReadRecordHeader(FileRecord record) {
   HeaderFromFile read_header{HeaderRead::kRecord, {0, 0, 0}};
@@ -57,12 +37,12 @@ MemoryImageFile::Sent MemoryImageFile::SendBlocks(FileRecord record, MemorySpace
   return Sent::kWhole;
 }
 
-bool MemoryImageFile::SendRecords(FileRecord record, const MemoryLayout& memory) {
+bool MemoryImageFile::SendRecords(FileRecord record, const MemoryLayout& memory, uint32_t area_end) {
   for (;;) {
     const HeaderFromFile read = ReadRecordHeader(record);
     if (read.read != HeaderRead::kRecord) return read.read == HeaderRead::kEndOfFile;
     // Every limit is checked before any data of the record is sent.
-    const Placement placed = PlaceRecord(read.header, memory);
+    const Placement placed = PlaceRecord(read.header, memory, area_end);
     if (!placed.fits) return false;
     upload_read_ += kRecordHeaderSize;  // so that the last block reaches the file's size
     const Sent sent = SendBlocks(record, memory.space, placed.address, read.header.length);
@@ -76,16 +56,27 @@ void MemoryImageFile::ReportUpload(FileRecord record, uint32_t done) {
   progress_->Report(record.path, std::min(upload_read_, upload_size_), upload_size_);
 }
 
-bool MemoryImageFile::Upload(FileRecord record, const MemoryLayout& memory) {
+bool MemoryImageFile::Upload(FileRecord record, const MemoryLayout& memory, uint32_t area_end) {
   const bool reported = progress_ != nullptr && progress_->listened();
   // Only for whoever looks: the size takes an open of its own.
   upload_size_ = reported ? files_.FileSize(record).size : 0;
   upload_read_ = 0;
   if (!files_.Open(record)) return false;
-  const bool ok = SendRecords(record, memory);
+  const bool ok = SendRecords(record, memory, area_end);
   files_.Close(record);
   if (reported) progress_->End();
   return ok;
+}
+
+bool MemoryImageFile::UploadProgramBuffer(uint16_t length) {
+  for (uint16_t sent = 0; sent < length;) {
+    const auto block = static_cast<uint16_t>(std::min<uint32_t>(length - sent, kLargestTransferBlock));
+    if (!protocol_.WriteMemory(MemorySpace::kProgram, sent, buffer_.data() + sent, block, ExchangeKind::kTransfer)) {
+      return false;
+    }
+    sent = static_cast<uint16_t>(sent + block);
+  }
+  return true;
 }
 
 bool MemoryImageFile::WriteDownload(FileRecord record, const MemoryLayout& memory, uint16_t length) {
@@ -102,24 +93,22 @@ bool MemoryImageFile::WriteDownload(FileRecord record, const MemoryLayout& memor
 // replaces, and renamed over it only once complete, so a failed save keeps
 // the last good one and never touches another file of the user's.
 bool MemoryImageFile::Download(FileRecord record, const MemoryLayout& memory, uint16_t length) {
-  // Renaming over the earlier file would replace one that creating it refuses.
-  if (!files_.MayCreate(record.path)) return false;
-  char temp_path[kMaxPath];
-  if (!DirectoryOf(record.path, temp_path)) return false;
-  uint16_t temp_handle = kNotOpen;
-  const FileRecord temp{temp_handle, temp_path};
-  if (!files_.CreateTemporary(temp_handle, temp_path, sizeof temp_path)) return false;
+  // Written into a file of the save's own and put in place of the earlier
+  // file only once complete, so a failed save keeps the last good one and
+  // never touches another file of the user's.
+  uint16_t handle = kNotOpen;
+  const FileRecord replacement{handle, record.path};
+  if (!files_.CreateReplacement(replacement)) return false;
   // The board's bytes as they come, under the name the user gave.
   const bool reported = progress_ != nullptr && progress_->listened();
   if (reported) protocol_.ReportReadsTo(progress_, record.path);
-  const bool written = WriteDownload(temp, memory, length);
+  const bool written = WriteDownload(replacement, memory, length);
   if (reported) {
     protocol_.ReportReadsTo(nullptr, {});
     progress_->End();
   }
-  const bool closed = files_.Close(temp);
-  if (written && closed && files_.Rename(temp_path, record.path)) return true;
-  files_.Delete(temp_path);
+  if (written && files_.CommitReplacement(replacement)) return true;
+  files_.Close(replacement);
   return false;
 }
 

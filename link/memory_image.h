@@ -25,8 +25,17 @@ class MemoryImageFile {
   // beside the screen.
   void ReportProgressTo(platform::Progress* progress) { progress_ = progress; }
 
-  bool UploadProgramImage(FileRecord record) { return Upload(record, kProgramMemory); }
-  bool UploadVideoImage(FileRecord record) { return Upload(record, kVideoMemory); }
+  bool UploadProgramImage(FileRecord record) { return Upload(record, kProgramMemory, kMemoryTop); }
+  bool UploadVideoImage(FileRecord record) { return Upload(record, kVideoMemory, kMemoryTop); }
+  // Into the part of program memory below `area_end` only (a graphics set's
+  // own part): a record reaching past it fails as one that breaks a limit
+  // does, before any of its data is sent.
+  bool UploadProgramImageBelow(FileRecord record, uint32_t area_end) {
+    return Upload(record, kProgramMemory, area_end);
+  }
+  // The first `length` bytes of the transfer buffer into program memory from
+  // 0x0000, in the blocks an upload of them as a one-record file would send.
+  bool UploadProgramBuffer(uint16_t length);
   bool DownloadProgramImage(FileRecord record) { return Download(record, kProgramMemory, kProgramDownloadLength); }
   bool DownloadVideoImage(FileRecord record) { return Download(record, kVideoMemory, kVideoDownloadLength); }
 
@@ -42,8 +51,8 @@ class MemoryImageFile {
   // kDataEnded: the file ended inside the record's data, which ends the upload with success.
   enum class Sent : uint8_t { kWhole, kDataEnded, kFailure };
 
-  bool Upload(FileRecord record, const MemoryLayout& memory);
-  bool SendRecords(FileRecord record, const MemoryLayout& memory);
+  bool Upload(FileRecord record, const MemoryLayout& memory, uint32_t area_end);
+  bool SendRecords(FileRecord record, const MemoryLayout& memory, uint32_t area_end);
   HeaderFromFile ReadRecordHeader(FileRecord record);
   // The record's data in blocks of up to 512 bytes, each acknowledged before the next is read.
   Sent SendBlocks(FileRecord record, MemorySpace space, uint16_t address, uint16_t length);

@@ -5,6 +5,7 @@ namespace {
 
 constexpr char kResetNeeded[] = "Nintendo reset needs to be pressed.";
 constexpr char kCantLoadFile[] = "Can't load this file.";
+constexpr char kNameFitsMoreThanOne[] = "More than one file has this name in different letter case.";
 
 }  // namespace
 
@@ -18,14 +19,21 @@ bool FunctionKeys::Dispatch(uint16_t key_code) {
   return false;
 }
 
+const char* FunctionKeys::LoadFailure(board_link::FileRecord record, const char* failure_text) {
+  // Picking one of two files that differ only in case would load one the user did not mean.
+  return files_.IsAmbiguous(record.path) ? kNameFitsMoreThanOne : failure_text;
+}
+
 void FunctionKeys::LoadIntoProgramMemory(board_link::FileRecord record, const ProgramLoad& load) {
-  if (images_.UploadProgramImage(record)) {
-    const board_link::BoardProtocol::Status polled = protocol_.PollStatus();
-    if (polled.answered) {
-      protocol_.SetStatus(static_cast<BoardStatus>(KeepStatusBits(polled.status) | load.bits));
-      prompt_.ShowMessageAndWait(kResetNeeded);
-      return;
-    }
+  if (!images_.UploadProgramImage(record)) {
+    prompt_.ShowMessageAndWait(LoadFailure(record, load.failure_text));
+    return;
+  }
+  const board_link::BoardProtocol::Status polled = protocol_.PollStatus();
+  if (polled.answered) {
+    protocol_.SetStatus(static_cast<BoardStatus>(KeepStatusBits(polled.status) | load.bits));
+    prompt_.ShowMessageAndWait(kResetNeeded);
+    return;
   }
   // Nothing is written to the board's status.
   prompt_.ShowMessageAndWait(load.failure_text);
@@ -71,7 +79,8 @@ void FunctionKeys::LoadVideoFile() {
   if (name.accepted && name.length != 0) {
     prompt_.ShowPrompt("Loading video memory, please wait...");
     // The status is neither read nor written, and success shows nothing.
-    if (!images_.UploadVideoImage(board_link::AsFileRecord(prompt_.FileNameField))) prompt_.ShowMessageAndWait(kCantLoadFile);
+    const board_link::FileRecord record = board_link::AsFileRecord(prompt_.FileNameField);
+    if (!images_.UploadVideoImage(record)) prompt_.ShowMessageAndWait(LoadFailure(record, kCantLoadFile));
   }
   screen_.RestoreScreen();
 }

@@ -18,8 +18,8 @@ namespace shell {
 class FunctionKeys {
  public:
   FunctionKeys(console::Screen& screen, console::PromptLine& prompt, board_link::BoardProtocol& protocol,
-               board_link::MemoryImageFile& images, StatusRefresh& status)
-      : screen_(screen), prompt_(prompt), protocol_(protocol), images_(images), status_(status) {}
+               board_link::FileServices& files, board_link::MemoryImageFile& images, StatusRefresh& status)
+      : screen_(screen), prompt_(prompt), protocol_(protocol), files_(files), images_(images), status_(status) {}
 
   // Runs the handler of a plain F1-F6; false for every other key code.
   bool Dispatch(uint16_t key_code);
@@ -41,10 +41,13 @@ class FunctionKeys {
   // Uploads into program memory and tells the board what is now loaded.
   void LoadIntoProgramMemory(board_link::FileRecord record, const ProgramLoad& load);
   void LoadUtility(board_link::FileRecord record, const ProgramLoad& load);
+  // What a load that failed says: that the name fits more than one file, or `failure_text`.
+  const char* LoadFailure(board_link::FileRecord record, const char* failure_text);
 
   console::Screen& screen_;
   console::PromptLine& prompt_;
   board_link::BoardProtocol& protocol_;
+  board_link::FileServices& files_;
   board_link::MemoryImageFile& images_;
   StatusRefresh& status_;
   // The utility images, looked for by bare name in the current directory.

@@ -58,7 +58,7 @@ Quiv::Quiv(platform::Pc& pc)
       graphics_({screen_, prompt_, keyboard_, beeper_, ticks_, serial_, protocol_, files_, images_}),
       modes_{screen_, debugger_, graphics_},
       status_(protocol_, modes_),
-      function_keys_(screen_, prompt_, protocol_, images_, status_) {
+      function_keys_(screen_, prompt_, protocol_, files_, images_, status_) {
   images_.ReportProgressTo(&pc.progress);
   graphics_.directory().ReportProgressTo(&pc.progress);
 }

@@ -65,6 +65,15 @@ class Dos {
     machine_.Touch(where);
     return files_.CreateTemporary(path, capacity);
   }
+  // Not DOS's: a save's file, put in place of another once complete (dos_files.h).
+  DosResult CreateReplacementFile(std::string_view path, CallSite where = CallSite::current()) {
+    machine_.Touch(where);
+    return files_.CreateReplacement(path);
+  }
+  DosResult CommitReplacementFile(uint16_t handle, CallSite where = CallSite::current()) {
+    machine_.Touch(where);
+    return files_.CommitReplacement(handle);
+  }
   DosResult CloseFile(uint16_t handle, CallSite where = CallSite::current()) {
     machine_.Touch(where);
     return files_.Close(handle);
