@@ -209,6 +209,8 @@ ScriptRead Failed(std::string_view name, int number, std::string_view text, cons
 ScriptRead ParseScript(std::string_view text, std::string_view name) {
   ScriptRead read;
   read.script.name = name;
+  // An editor's byte-order mark is no part of the first line.
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   int number = 0;
   while (!text.empty()) {
     const std::size_t end = text.find('\n');

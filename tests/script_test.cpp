@@ -191,7 +191,8 @@ TEST(Script, ALineQuivDoesNotKnowIsRefusedWithItsPlace) {
     EXPECT_FALSE(read.ok);
     EXPECT_EQ(read.error, c.error);
   }
-  const shell::ScriptRead fine = shell::ParseScript("  load demo.prg   # a comment\r\nkey y\nkey F10\nwait halted 0.5\nU\n", "s");
+  const shell::ScriptRead fine =
+      shell::ParseScript("\xEF\xBB\xBF  load demo.prg   # a comment\r\nkey y\nkey F10\nwait halted 0.5\nU\n", "s");
   ASSERT_TRUE(fine.ok) << fine.error;
   ASSERT_EQ(fine.script.lines.size(), 5u);
   EXPECT_EQ(fine.script.lines[0].argument, "demo.prg");
