@@ -8,6 +8,7 @@
 #    once: the line's rate, an exchange being 3 character times at 9600 8N2;
 #  - a board that never answers; quiv waiting for a key (ticks only);
 #  - a virtual minute of the main loop polling the simulated board;
+#  - the console's processor, in multiples of the console's own speed;
 #  - an upload of 0x5000 bytes with F6 against the time its bytes need;
 #  - quiv-set's png of a full NAME.VID and import of a 128x128 picture;
 #  - heap allocations after start-up, in quiv built with a counting allocator.
@@ -145,6 +146,14 @@ minute_ms=$("$idle" --benchmark_filter=MinutePollingTheBoard --benchmark_repetit
 speed=$(awk -v ms="$minute_ms" 'BEGIN { printf "%.0f", 60000 / ms }')
 result "a virtual minute of the main loop" "${minute_ms} ms (${speed}x real time)" "at most 6 ms (10,000x)" \
   "$(at_most "$minute_ms" 6)"
+
+# The best of 5 repetitions of the mixed loop, in the console's speed.
+echo "== the console's processor, every bus access at its cycle (the best of 5)"
+cpu=$(realpath "$build/bench/quiv_bench_cpu")
+times_console=$("$cpu" --benchmark_repetitions=5 2>/dev/null |
+  sed -n 's/^BM_CpuMixedLoop .*times_console_speed=\([0-9.]*\).*/\1/p' | sort -n | tail -1)
+result "the console's processor on its mixed loop" "${times_console}x the console's 1.789773 MHz" \
+  "at least 200x" "$(at_most 200 "$times_console")"
 
 # One record of 0x5000 bytes at program memory 0x0000.
 printf '\x00\x00\x00\x00\x00\x50' > "$work/BIG.PRG"

@@ -13,6 +13,7 @@ enum class OptionKind : uint8_t {
   kEndpoint,  // =WHERE: what stands behind COM `com_port`
   kIrqLine,   // =LINE: the interrupt line COM `com_port` is wired to
   kFile,      // =FILE: sets `file`
+  kPicture,   // =FILE.png: where the simulated console's picture is kept
 };
 
 struct OptionRow {
@@ -39,6 +40,7 @@ constexpr OptionRow kOptionTable[] = {
     {"--com2-irq", OptionKind::kIrqLine, nullptr, 2},
     {"--com3-irq", OptionKind::kIrqLine, nullptr, 3},
     {"--com4-irq", OptionKind::kIrqLine, nullptr, 4},
+    {"--console-screen", OptionKind::kPicture, nullptr, 0},
 };
 
 constexpr std::string_view kUsage =
@@ -59,6 +61,9 @@ constexpr std::string_view kUsage =
     "                  terminal: exit 0 when every line succeeded, 1 at the first\n"
     "                  that failed, 2 for a script quiv cannot run\n"
     "  --load=FILE     loads the program image FILE as F6 does, without a terminal\n"
+    "  --console-screen=FILE.png\n"
+    "                  the built-in simulated board's console picture (256x240),\n"
+    "                  written to FILE.png once a second, each replacing the last\n"
     "  -h, --help      show this text and exit\n"
     "  --version       show the version and exit\n"
     "  --              every word after it is PORT or IRQ, not an option\n"
@@ -131,6 +136,12 @@ OptionsResult ParseOption(std::string_view word, Options& options) {
       if (!ParseIrqLine(value, options.com_irq_lines[row->com_port - 1])) {
         return Failure("quiv: option '%.*s%s' needs an interrupt line 3-7, as in --com3-irq=5", name);
       }
+      break;
+    case OptionKind::kPicture:
+      if (value.empty()) {
+        return Failure("quiv: option '%.*s%s' needs a file, as in --console-screen=console.png", name);
+      }
+      options.console_screen = value.data();  // the argument's rest, to its end
       break;
   }
   OptionsResult result;

@@ -28,6 +28,9 @@ struct Options {
   std::string_view script{};
   std::string_view load{};
   bool Scripted() const { return !script.empty() || !load.empty(); }
+  // --console-screen=FILE.png: the simulated board's console's picture, kept
+  // in that file; null without it. Points into the program's arguments.
+  const char* console_screen = nullptr;
   // What stands behind COM1-COM4 (--comN=WHERE), as given: "sim", a device
   // path or tcp:HOST:PORT. Empty: the default.
   std::array<std::string_view, kComPorts> com_endpoints{};

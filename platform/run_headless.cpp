@@ -51,6 +51,11 @@ bool OnlySimulatedBoards(const Options& options) {
 }
 
 int RunHeadless(const Options& options, ProgramEntry entry, Operator& op) {
+  // The picture is kept by the wall's seconds of a session on a terminal.
+  if (options.console_screen != nullptr) {
+    std::fputs("quiv: --console-screen is for a session on a terminal, not with --script or --load\n", stderr);
+    return kExitUsage;
+  }
   if (!op.Prepare(options)) return kExitUsage;
   signal(SIGPIPE, SIG_IGN);
   signal(SIGXFSZ, SIG_IGN);

@@ -9,10 +9,12 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/headless.h"
 #include "platform/program_setup.h"
+#include "platform/serial/board_screen.h"
 #include "platform/serial/serial_endpoints.h"
 #include "platform/options.h"
 #include "platform/host/signal_pipe.h"
@@ -137,7 +139,20 @@ int RunOnTerminal(int argc, char** argv, ProgramEntry entry, Operator* scripted)
     std::fprintf(stderr, "quiv: %.*s\n", static_cast<int>(unusable.size()), unusable.data());
     return kExitUsage;
   }
+  std::optional<BoardScreen> screen;
+  if (options.console_screen != nullptr) {
+    screen.emplace(*endpoints, clock, options.console_screen);
+    if (const char* failed = screen->Start()) {
+      endpoints->Close();
+      std::fprintf(stderr, "quiv: --console-screen=%s: %s\n", options.console_screen, failed);
+      return kExitUsage;
+    }
+  }
   const int exit_code = RunPc(options, entry, clock, opened, signals);
+  if (screen.has_value() && screen->failure() != nullptr) {
+    std::fprintf(stderr, "quiv: --console-screen=%s: %s\n", options.console_screen, screen->failure());
+  }
+  screen.reset();
   endpoints->Close();
   return exit_code;
 }

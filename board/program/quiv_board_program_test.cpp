@@ -230,4 +230,30 @@ TEST(QuivBoardProgram, ExplainsItselfAndRefusesUnknownOptions) {
   }
 }
 
+TEST(QuivBoardProgram, WritesTheConsolesPictureBeforeItServesAndRefusesAFileItCannotWrite) {
+  char pattern[] = "/tmp/quiv-board-screen-XXXXXX";
+  const std::string directory = mkdtemp(pattern);
+  const std::string picture = directory + "/console.png";
+  {
+    BoardProgram program(QUIV_BOARD_PROGRAM, {"--screen=" + picture});
+    ASSERT_TRUE(program.ReadLine().starts_with(kServingOn));
+    const int file = open(picture.c_str(), O_RDONLY);
+    ASSERT_GE(file, 0) << "written before the line is served";
+    std::vector<uint8_t> magic(8);
+    EXPECT_EQ(read(file, magic.data(), magic.size()), 8);
+    close(file);
+    EXPECT_EQ(magic, (std::vector<uint8_t>{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}));
+    const int status = program.Stop(SIGTERM);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+  {
+    BoardProgram program(QUIV_BOARD_PROGRAM, {"--screen=" + directory + "/missing/console.png"});
+    EXPECT_EQ(program.ReadLine(), "");
+    const int status = program.Wait();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
+  }
+  unlink(picture.c_str());
+  rmdir(directory.c_str());
+}
+
 }  // namespace

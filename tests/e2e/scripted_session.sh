@@ -69,6 +69,8 @@ check_refusal "a line quiv does not know, before the device" \
 check_refusal "a script that cannot be read" "quiv: cannot read the script \"missing.script\"" \
   "$quiv" --script=missing.script
 check_refusal "--script with --load" "cannot be used together" "$quiv" --script=ci.script --load=DEMO.PRG
+check_refusal "a console picture, which needs a terminal" "quiv: --console-screen is for a session on a terminal" \
+  "$quiv" --script=ci.script --console-screen=shot.png
 check_refusal "a device that cannot be had" "quiv: --com1=/dev/nonexistent" \
   "$quiv" --load=DEMO.PRG --com1=/dev/nonexistent
 
