@@ -13,6 +13,7 @@ enum class OptionKind : uint8_t {
   kEndpoint,  // =WHERE: what stands behind COM `com_port`
   kIrqLine,   // =LINE: the interrupt line COM `com_port` is wired to
   kFile,      // =FILE: sets `file`
+  kProgram,   // =VALUE: the program's own, handed to it as given
   kPicture,   // =FILE.png: where the simulated console's picture is kept
 };
 
@@ -40,6 +41,7 @@ constexpr OptionRow kOptionTable[] = {
     {"--com2-irq", OptionKind::kIrqLine, nullptr, 2},
     {"--com3-irq", OptionKind::kIrqLine, nullptr, 3},
     {"--com4-irq", OptionKind::kIrqLine, nullptr, 4},
+    {"--symbols", OptionKind::kProgram, nullptr, 0},
     {"--console-screen", OptionKind::kPicture, nullptr, 0},
 };
 
@@ -61,6 +63,8 @@ constexpr std::string_view kUsage =
     "                  terminal: exit 0 when every line succeeded, 1 at the first\n"
     "                  that failed, 2 for a script quiv cannot run\n"
     "  --load=FILE     loads the program image FILE as F6 does, without a terminal\n"
+    "  --symbols=FILE  ld65's label file (-Ln) or debug information (--dbgfile)\n"
+    "                  for the debugger; may be given more than once\n"
     "  --console-screen=FILE.png\n"
     "                  the built-in simulated board's console picture (256x240),\n"
     "                  written to FILE.png once a second, each replacing the last\n"
@@ -136,6 +140,13 @@ OptionsResult ParseOption(std::string_view word, Options& options) {
       if (!ParseIrqLine(value, options.com_irq_lines[row->com_port - 1])) {
         return Failure("quiv: option '%.*s%s' needs an interrupt line 3-7, as in --com3-irq=5", name);
       }
+      break;
+    case OptionKind::kProgram:
+      if (value.empty()) return Failure("quiv: option '%.*s%s' needs a value, as in --symbols=game.dbg", name);
+      if (options.program_option_count == Options::kMaxProgramOptions) {
+        return Failure("quiv: option '%.*s%s' is given too often", name);
+      }
+      options.program_options[options.program_option_count++] = word;
       break;
     case OptionKind::kPicture:
       if (value.empty()) {

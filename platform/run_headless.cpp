@@ -82,6 +82,7 @@ int RunHeadless(const Options& options, ProgramEntry entry, Operator& op) {
   settings.serial_lines = opened.lines;
   settings.serial_line_names = opened.Names();
   settings.com_irq_lines = options.com_irq_lines;
+  settings.program_options = options.ProgramOptions();
   Clock& clock = virtual_time ? static_cast<Clock&>(virtual_clock) : wall_clock;
   auto pc = std::make_unique<Pc>(clock, settings);
   const std::string shared = SharedDataDirectory();

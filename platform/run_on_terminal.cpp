@@ -65,6 +65,7 @@ int RunPc(const Options& options, ProgramEntry entry, WallClock& clock,
   settings.serial_lines = endpoints.lines;
   settings.serial_line_names = endpoints.Names();
   settings.com_irq_lines = options.com_irq_lines;
+  settings.program_options = options.ProgramOptions();
   // The PC holds its megabyte of memory: it lives on the heap.
   auto pc = std::make_unique<Pc>(clock, settings);
   // Like DOS's APPEND: the utility images are found there when the current directory has none.

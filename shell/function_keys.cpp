@@ -24,19 +24,21 @@ const char* FunctionKeys::LoadFailure(board_link::FileRecord record, const char*
   return files_.IsAmbiguous(record.path) ? kNameFitsMoreThanOne : failure_text;
 }
 
-void FunctionKeys::LoadIntoProgramMemory(board_link::FileRecord record, const ProgramLoad& load) {
+bool FunctionKeys::LoadIntoProgramMemory(board_link::FileRecord record, const ProgramLoad& load) {
+  debugger_.RestoreBreakpoints();
   if (!images_.UploadProgramImage(record)) {
     prompt_.ShowMessageAndWait(LoadFailure(record, load.failure_text));
-    return;
+    return false;
   }
   const board_link::BoardProtocol::Status polled = protocol_.PollStatus();
   if (polled.answered) {
     protocol_.SetStatus(static_cast<BoardStatus>(KeepStatusBits(polled.status) | load.bits));
     prompt_.ShowMessageAndWait(kResetNeeded);
-    return;
+    return true;
   }
   // Nothing is written to the board's status.
   prompt_.ShowMessageAndWait(load.failure_text);
+  return false;
 }
 
 void FunctionKeys::LoadUtility(board_link::FileRecord record, const ProgramLoad& load) {
@@ -67,8 +69,10 @@ void FunctionKeys::LoadProgramFile() {
   // Esc and an empty answer alike load nothing and say nothing.
   if (name.accepted && name.length != 0) {
     prompt_.ShowPrompt("Loading program memory, please wait...");
-    LoadIntoProgramMemory(board_link::AsFileRecord(prompt_.FileNameField),
-                          {nullptr, static_cast<BoardStatus>(StatusRunning | StatusHalted), kCantLoadFile});
+    if (LoadIntoProgramMemory(board_link::AsFileRecord(prompt_.FileNameField),
+                              {nullptr, static_cast<BoardStatus>(StatusRunning | StatusHalted), kCantLoadFile})) {
+      symbol_files_.LoadBeside(prompt_.FileNameField.buffer.data());
+    }
   }
   screen_.RestoreScreen();
 }
@@ -86,6 +90,8 @@ void FunctionKeys::LoadVideoFile() {
 }
 
 void FunctionKeys::TogglePaging() {
+  // The other bank takes the processor's addresses where the breakpoints stand.
+  debugger_.RestoreBreakpoints();
   // The last confirmed status, not a fresh poll: two presses before the board's
   // new status is confirmed send the same frames twice.
   const BoardStatus status = status_.CurrentStatus;

@@ -3,10 +3,13 @@
 #include <array>
 #include <cctype>
 #include <charconv>
+#include <memory>
 
 #include "console/input_field.h"
 #include "debugger/command_parser.h"
 #include "debugger/debug_transcript.h"
+#include "debugger/extra_command_parser.h"
+#include "debugger/symbol_table.h"
 #include "platform/pc/key_codes.h"
 
 namespace shell {
@@ -132,8 +135,29 @@ bool ParseSeconds(std::string_view text, platform::Nanos& wait_for) {
   return true;
 }
 
+// Whether the debug command line asks for something the debugger knows: a
+// command of the help text, or one beyond it (breakpoints, step over). A
+// name (.NAME) is looked up only when the line runs, in the symbols quiv
+// has then, so a line with one is taken here as it stands.
+class DebugLineCheck {
+ public:
+  bool Known(std::string_view text) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    const auto length = static_cast<uint16_t>(text.size());
+    const debugger::ParsedLine parsed = debugger::ParseCommandLine(bytes, length);
+    if (parsed.command != debugger::DebugCommand::kHuh && parsed.address_ok) return true;
+    if (text.find('.') != std::string_view::npos) return true;
+    // The table is large: made only for a script that has such a line, and only while it is read.
+    if (!no_symbols_) no_symbols_ = std::make_unique<debugger::SymbolTable>();
+    return debugger::ParseExtraLine(bytes, length, *no_symbols_).command != debugger::ExtraCommand::kNone;
+  }
+
+ private:
+  std::unique_ptr<debugger::SymbolTable> no_symbols_;
+};
+
 // What is wrong with the line, or empty when it is fine.
-std::string ReadLine(std::string_view verb_word, std::string_view rest, ScriptLine& line) {
+std::string ReadLine(std::string_view verb_word, std::string_view rest, ScriptLine& line, DebugLineCheck& debug) {
   for (const FunctionKeyVerb& verb : kFunctionKeyVerbs) {
     if (verb_word != verb.word) continue;
     line.verb = ScriptVerb::kFunctionKey;
@@ -189,12 +213,7 @@ std::string ReadLine(std::string_view verb_word, std::string_view rest, ScriptLi
   if (line.text.size() > debugger::MaxCommandLength || !Printable(line.text)) {
     return "not a script line, nor a debug command of at most 78 characters";
   }
-  const debugger::ParsedLine parsed =
-      debugger::ParseCommandLine(reinterpret_cast<const uint8_t*>(line.text.data()),
-                                 static_cast<uint16_t>(line.text.size()));
-  if (parsed.command == debugger::DebugCommand::kHuh || !parsed.address_ok) {
-    return "not a script line, nor a debug command quiv knows";
-  }
+  if (!debug.Known(line.text)) return "not a script line, nor a debug command quiv knows";
   return "";
 }
 
@@ -212,6 +231,7 @@ ScriptRead ParseScript(std::string_view text, std::string_view name) {
   // An editor's byte-order mark is no part of the first line.
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   int number = 0;
+  DebugLineCheck debug;
   while (!text.empty()) {
     const std::size_t end = text.find('\n');
     std::string_view raw = text.substr(0, end);
@@ -224,7 +244,7 @@ ScriptRead ParseScript(std::string_view text, std::string_view name) {
     line.number = number;
     line.text = content;
     const Split words = SplitWord(content);
-    if (const std::string why = ReadLine(words.first, words.rest, line); !why.empty()) {
+    if (const std::string why = ReadLine(words.first, words.rest, line, debug); !why.empty()) {
       return Failed(name, number, content, why);
     }
     read.script.lines.push_back(std::move(line));

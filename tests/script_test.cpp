@@ -138,6 +138,33 @@ TEST(Script, LoadAloneLoadsOrSaysWhyNot) {
   }
 }
 
+// quiv gives the breakpoints' bytes back on its way out, and a script's end,
+// passed or failed, is that way: Esc at the main screen.
+TEST(Script, BreakpointsGiveTheirBytesBackAtTheScriptsEnd) {
+  const struct {
+    const char* what;
+    const char* last_lines;
+    int exit_code;
+  } cases[] = {
+      {"every line passed", "B\nexpect add\n", 0},
+      {"a line failed", "B\nexpect nothing of the kind\n", 1},
+      {"stopped at one of them", "G8000\nwait halted\nR\nexpect start:\n", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::SimulationSettings settings;
+    settings.program_options = {"--symbols=DEMO.dbg"};
+    ScriptRun run(std::move(settings));
+    WriteFile(run.sim.PathOf("DEMO.dbg"), ReadFile(std::string(QUIV_UTILITY_DIR) + "/DEMO.dbg"));
+    EXPECT_EQ(run.Run(std::string("load DEMO.PRG\nmonitor\nwait ready\nB 8005\nB.add\n") + c.last_lines),
+              c.exit_code)
+        << run.LastMessage();
+    // LDA #00 at start (8005) and CLC at add (8033), as DEMO.PRG has them.
+    EXPECT_EQ(run.sim.board().program_memory()[0x0005], 0xA9);
+    EXPECT_EQ(run.sim.board().program_memory()[0x0033], 0x18);
+  }
+}
+
 // What a session's listener hears of the long work: each report, and each end.
 struct RecordedProgress final : platform::ProgressListener {
   void Progress(std::string_view what, uint32_t done, uint32_t total, std::string_view unit) override {
@@ -192,9 +219,10 @@ TEST(Script, ALineQuivDoesNotKnowIsRefusedWithItsPlace) {
     EXPECT_EQ(read.error, c.error);
   }
   const shell::ScriptRead fine =
-      shell::ParseScript("\xEF\xBB\xBF  load demo.prg   # a comment\r\nkey y\nkey F10\nwait halted 0.5\nU\n", "s");
+      shell::ParseScript("\xEF\xBB\xBF  load demo.prg   # a comment\r\nkey y\nkey F10\nwait halted 0.5\nU\n"
+                         "B 8000\nBC\nO\nG.start\n", "s");
   ASSERT_TRUE(fine.ok) << fine.error;
-  ASSERT_EQ(fine.script.lines.size(), 5u);
+  ASSERT_EQ(fine.script.lines.size(), 9u);
   EXPECT_EQ(fine.script.lines[0].argument, "demo.prg");
   EXPECT_EQ(fine.script.lines[1].key, keys::ForCharacter('y'));
   EXPECT_EQ(fine.script.lines[2].key, keys::F(10));
