@@ -9,7 +9,7 @@
 #include "debugger/command_parser.h"
 #include "debugger/debug_transcript.h"
 #include "debugger/extra_command_parser.h"
-#include "debugger/symbol_table.h"
+#include "debugger/symbols/symbol_table.h"
 #include "platform/pc/key_codes.h"
 
 namespace shell {
