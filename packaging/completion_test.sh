@@ -85,6 +85,9 @@ checks() {
   expect "quiv-board --screen=$work/bo" "$work/board"
   expect "quiv --console-screen=$work/br" "$work/bridge"
   expect "quiv --symbols=$work/bo" "$work/board"
+  expect "quiv --load=$work/bo" "$work/board"
+  expect "quiv --script=$work/br" "$work/bridge"
+  expect_option "quiv --script=" -
   expect "quiv-board --link=$work/br" "$work/bridge"
   expect "quiv-board --status=" 00 04 20 40 80
   # Every option that --help names, N standing for 1 to 4.
