@@ -6,6 +6,7 @@ set -uo pipefail
 pages=$1
 shift
 source "$(dirname "$0")/help_options.sh"
+command -v groff > /dev/null || { echo "groff is not installed (tools/install-deps installs it): skipped"; exit 77; }
 failed=0
 fail() {
   echo "FAILED: $*"

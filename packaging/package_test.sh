@@ -13,6 +13,9 @@ fail() {
   failed=1
 }
 
+for tool in dpkg-deb dpkg-shlibdeps file; do
+  command -v $tool > /dev/null || { echo "$tool is not installed (tools/install-deps installs it): skipped"; exit 77; }
+done
 rm -rf "$out"
 mkdir -p "$out"
 if ! cpack --config "$build/CPackConfig.cmake" -G DEB -B "$out" > "$out/cpack.log" 2>&1; then
