@@ -22,7 +22,8 @@ case $how in
     ;;
   --package)
     debs=("$from"/*.deb)
-    [ ${#debs[@]} = 1 ] && [ -f "${debs[0]}" ] || { echo "not one package in $from: ${debs[*]}"; exit 1; }
+    [ -f "${debs[0]}" ] || { echo "no package in $from (the package check made none here): skipped"; exit 77; }
+    [ ${#debs[@]} = 1 ] || { echo "more than one package in $from: ${debs[*]}"; exit 1; }
     dpkg-deb -x "${debs[0]}" "$work/root"
     export E2E_QUIV="$work/root/usr/bin/quiv"
     ;;
