@@ -65,15 +65,14 @@ std::string_view DescribeRefusedAccess(const RefusedAccess& access, std::span<ch
   constexpr unsigned kGroupReadWrite = S_IRGRP | S_IWGRP;
   int written = 0;
   if ((access.mode & kGroupReadWrite) != kGroupReadWrite) {
-    written = std::snprintf(text.data(), text.size(),
-                            "Permission denied: the device (owner %.*s, group %.*s, mode %04o) lets "
-                            "no group read and write it",
-                            static_cast<int>(access.owner.size()), access.owner.data(), group, name,
-                            access.mode & 07777);
+    written =
+        std::snprintf(text.data(), text.size(),
+                      "Permission denied: the device (owner %.*s, group %.*s, mode %04o) lets "
+                      "no group read and write it",
+                      static_cast<int>(access.owner.size()), access.owner.data(), group, name, access.mode & 07777);
   } else if (access.in_group) {
-    written = std::snprintf(text.data(), text.size(),
-                            "Permission denied, although you are in the device's group %.*s", group,
-                            name);
+    written = std::snprintf(text.data(), text.size(), "Permission denied, although you are in the device's group %.*s",
+                            group, name);
   } else if (access.listed_in_group) {
     written = std::snprintf(text.data(), text.size(),
                             "Permission denied: the device belongs to group %.*s, which %.*s joined "
@@ -83,8 +82,7 @@ std::string_view DescribeRefusedAccess(const RefusedAccess& access, std::span<ch
     written = std::snprintf(text.data(), text.size(),
                             "Permission denied: the device belongs to group %.*s; add yourself to it "
                             "(sudo adduser %.*s %.*s) and log in again",
-                            group, name, static_cast<int>(access.user.size()), access.user.data(),
-                            group, name);
+                            group, name, static_cast<int>(access.user.size()), access.user.data(), group, name);
   }
   if (written < 0 || text.empty()) return {};
   return {text.data(), std::min(static_cast<std::size_t>(written), text.size() - 1)};

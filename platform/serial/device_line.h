@@ -42,11 +42,11 @@ DeviceIdentity IdentifyDevice(std::string_view path);
 // Debian) whose members may use them, so the refusal names that group and says
 // what would let the user in.
 struct RefusedAccess {
-  std::string_view user;      // who runs quiv
-  std::string_view owner;     // the device's owner, by name or number
-  std::string_view group;     // the device's group, by name or number
-  unsigned mode = 0;          // its permission bits
-  bool in_group = false;      // this process has the group now
+  std::string_view user;         // who runs quiv
+  std::string_view owner;        // the device's owner, by name or number
+  std::string_view group;        // the device's group, by name or number
+  unsigned mode = 0;             // its permission bits
+  bool in_group = false;         // this process has the group now
   bool listed_in_group = false;  // the group database lists the user in it
 };
 // The reason, written into `text`.

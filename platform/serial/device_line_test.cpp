@@ -324,8 +324,7 @@ TEST(DeviceLine, APermissionRefusalNamesTheDevicesGroupAndWhatLetsTheUserIn) {
        "Permission denied: the device belongs to group dialout; add yourself to it "
        "(sudo adduser alice dialout) and log in again"},
       {"a user added to the group since logging in",
-       {.user = "alice", .owner = "root", .group = "dialout", .mode = S_IFCHR | 0660,
-        .listed_in_group = true},
+       {.user = "alice", .owner = "root", .group = "dialout", .mode = S_IFCHR | 0660, .listed_in_group = true},
        "Permission denied: the device belongs to group dialout, which alice joined after logging in; "
        "log in again"},
       {"a user in the group",
@@ -361,8 +360,7 @@ TEST(DeviceLine, ADeviceTheUserMayNotOpenIsRefusedWithItsGroup) {
   DeviceLine line(clock);
   const OpenResult refused = line.Open(closed);
   EXPECT_FALSE(refused.ok);
-  EXPECT_NE(refused.reason.find(std::string(", group ") + own->gr_name + ", mode 0000)"),
-            std::string_view::npos)
+  EXPECT_NE(refused.reason.find(std::string(", group ") + own->gr_name + ", mode 0000)"), std::string_view::npos)
       << refused.reason;
   std::filesystem::remove_all(directory);
 }
