@@ -30,34 +30,32 @@ test: test-build
 	@$(MAKE) --no-print-directory fuzz
 	@cd $(TEST_BUILD) && ctest --output-on-failure -j$$(nproc)
 
-# The libFuzzer targets, each named by the directory it fuzzes and its name there
-# (link/upload is link/fuzz/upload_fuzzer.cpp), built with clang in their own
+# The libFuzzer targets (fuzz/<name>_fuzzer.cpp), built with clang in their own
 # directory; `make fuzz` runs each for FUZZ_TIME seconds on its corpus (kept in
-# the build directory, seeded from <directory>/fuzz/seeds/<name>). A crash or a
-# hang is kept as $(FUZZ_BUILD)/<name>-crash-* (or -timeout-*) and fails the run;
-# replay it with `$(FUZZ_BUILD)/<directory>/fuzz/quiv_fuzz_<name> <file>`. A longer run by hand:
-#   make fuzz-build && build-fuzz/link/fuzz/quiv_fuzz_protocol -max_len=4096 -timeout=10 \
-#     -jobs=8 -workers=8 -max_total_time=3600 build-fuzz/corpus/protocol link/fuzz/seeds/protocol
+# the build directory, seeded from fuzz/seeds/<name>). A crash or a hang is
+# kept as $(FUZZ_BUILD)/<name>-crash-* (or -timeout-*) and fails the run;
+# replay it with `$(FUZZ_BUILD)/fuzz/quiv_fuzz_<name> <file>`. A longer run by hand:
+#   make fuzz-build && build-fuzz/fuzz/quiv_fuzz_protocol -max_len=4096 -timeout=10 \
+#     -jobs=8 -workers=8 -max_total_time=3600 build-fuzz/corpus/protocol fuzz/seeds/protocol
 FUZZ_TIME ?= 20
-FUZZERS   := link/upload link/protocol graphics/old_data graphics/animation_list board/graphics_editor
+FUZZERS   := upload protocol old_data animation_list graphics_editor
 
 fuzz-build: deps
 	@cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
 	  -DQUIV_FUZZ=ON -DQUIV_TESTS=OFF -DQUIV_SANITIZE=ON -DQUIV_WERROR=ON >/dev/null
-	@cmake --build $(FUZZ_BUILD) --target $(addprefix quiv_fuzz_,$(notdir $(FUZZERS)))
+	@cmake --build $(FUZZ_BUILD) --target $(addprefix quiv_fuzz_,$(FUZZERS))
 
 # The fuzzers run side by side, each on one core, and report in their order.
 fuzz: fuzz-build
-	@for f in $(FUZZERS); do \
-	  d=$${f%/*}; n=$${f##*/}; \
+	@for n in $(FUZZERS); do \
 	  mkdir -p $(FUZZ_BUILD)/corpus/$$n; \
-	  ( $(FUZZ_BUILD)/$$d/fuzz/quiv_fuzz_$$n -max_total_time=$(FUZZ_TIME) -max_len=4096 -timeout=10 \
+	  ( $(FUZZ_BUILD)/fuzz/quiv_fuzz_$$n -max_total_time=$(FUZZ_TIME) -max_len=4096 -timeout=10 \
 	      -print_final_stats=1 -artifact_prefix=$(FUZZ_BUILD)/$$n- \
-	      $(FUZZ_BUILD)/corpus/$$n $$d/fuzz/seeds/$$n >$(FUZZ_BUILD)/fuzz-$$n.log 2>&1; \
+	      $(FUZZ_BUILD)/corpus/$$n fuzz/seeds/$$n >$(FUZZ_BUILD)/fuzz-$$n.log 2>&1; \
 	    echo $$? >$(FUZZ_BUILD)/fuzz-$$n.rc ) & \
 	done; wait; \
-	failed=0; for f in $(FUZZERS); do \
-	  n=$${f##*/}; log=$(FUZZ_BUILD)/fuzz-$$n.log; \
+	failed=0; for n in $(FUZZERS); do \
+	  log=$(FUZZ_BUILD)/fuzz-$$n.log; \
 	  if [ "$$(cat $(FUZZ_BUILD)/fuzz-$$n.rc)" != 0 ]; then \
 	    tail -n 40 $$log; echo "fuzz $$n: FAILED (log in $$log)"; failed=1; \
 	  else \
@@ -70,7 +68,7 @@ bench: deps
 	@cmake --build $(BENCH_BUILD)
 	@for b in $(BENCH_BUILD)/bench/quiv_bench_*; do $$b; done
 	@bench/pty_bench.sh $(BENCH_BUILD)
-	@bench/console_bench.sh $(BENCH_BUILD)
+	@bench/game_console_bench.sh $(BENCH_BUILD)
 	@bench/performance_goals.sh $(BENCH_BUILD)
 
 clean:

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "board/cpu6502.h"
+#include "board/game_console/cpu6502.h"
 
 namespace {
 

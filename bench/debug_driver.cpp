@@ -21,7 +21,7 @@
 #include "debugger/debugger.h"
 #include "link/board_protocol.h"
 #include "link/serial_port.h"
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 
 namespace {
 

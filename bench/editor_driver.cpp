@@ -14,7 +14,7 @@
 #include "graphics/editor_mailbox.h"
 #include "link/board_protocol.h"
 #include "link/serial_port.h"
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 
 namespace {
 

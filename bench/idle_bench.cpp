@@ -6,8 +6,8 @@
 
 #include <chrono>
 
-#include "platform/key_codes.h"
-#include "platform/simulation.h"
+#include "platform/pc/key_codes.h"
+#include "platform/simulation/simulation.h"
 #include "shell/quiv.h"
 
 namespace {

@@ -14,37 +14,12 @@
 # (/proc/PID/schedstat, in nanoseconds).
 # Usage: bench/performance_goals.sh [BUILD_DIR]   (a Release build with QUIV_BENCHMARKS=ON)
 set -euo pipefail
-build=${1:-build-bench}
-quiv=$(realpath "$build/shell/quiv")
+source "$(dirname "$0")/bench_helpers.sh"
 counted=$(realpath "$build/bench/quiv-counted")
-board=$(realpath "$build/board/quiv-board")
 instant=$(realpath "$build/bench/quiv-instant-board")
 bare=$(realpath "$build/bench/quiv-bare-poll-loop")
 idle=$(realpath "$build/bench/quiv_bench_idle")
 seconds=${QUIV_BENCH_SECONDS:-20}
-work=$(mktemp -d)
-socket="$work/tmux"
-boards=()
-cleanup() {
-  tmux -S "$socket" kill-server 2>/dev/null || true
-  for pid in "${boards[@]}"; do kill "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-# A far end on a new pty: start_far_end NAME PROGRAM ARGS...; sets far_pid, far_pty.
-start_far_end() {
-  local name=$1
-  shift
-  "$@" > "$work/$name.out" 2> "$work/$name.err" &
-  far_pid=$!
-  boards+=("$far_pid")
-  for _ in $(seq 100); do grep -q "serving on" "$work/$name.out" && break; sleep 0.05; done
-  far_pty=$(sed -n 's/^.*serving on //p' "$work/$name.out")
-}
-stop_far_end() { kill "$1" 2>/dev/null || true; wait "$1" 2>/dev/null || true; }
-source "$(dirname "$0")/quiv_in_tmux.sh"
-cpu_ns() { awk '{print $1}' "/proc/$1/schedstat"; }
 # The status polls a far end has answered, from its report on SIGUSR1.
 polls() {
   kill -USR1 "$1"

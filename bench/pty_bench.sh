@@ -16,31 +16,18 @@
 #     meanwhile, and S of the same set, each against its line time and pauses.
 # Usage: bench/pty_bench.sh [BUILD_DIR]   (a Release build with QUIV_BENCHMARKS=ON)
 set -euo pipefail
-build=${1:-build-bench}
-quiv=$(realpath "$build/shell/quiv")
-board=$(realpath "$build/board/quiv-board")
+source "$(dirname "$0")/bench_helpers.sh"
 driver=$(realpath "$build/bench/quiv-transfer-driver")
 debug_driver=$(realpath "$build/bench/quiv-debug-driver")
 editor_driver=$(realpath "$build/bench/quiv-editor-driver")
-work=$(mktemp -d)
-socket="$work/tmux"
 hz=$(getconf CLK_TCK)
 board_pid=""
-cleanup() {
-  tmux -S "$socket" kill-server 2>/dev/null || true
-  [ -n "$board_pid" ] && kill "$board_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
 start_board() {
-  "$board" "$@" > "$work/board.out" 2> "$work/board.err" &
-  board_pid=$!
-  for _ in $(seq 100); do grep -q "serving on" "$work/board.out" && break; sleep 0.05; done
-  pty=$(sed -n 's/^quiv-board: serving on //p' "$work/board.out")
+  start_far_end board "$board" "$@"
+  board_pid=$far_pid
+  pty=$far_pty
 }
-stop_board() { kill "$board_pid"; wait "$board_pid" 2>/dev/null || true; board_pid=""; }
-source "$(dirname "$0")/quiv_in_tmux.sh"
+stop_board() { stop_far_end "$board_pid"; board_pid=""; }
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 # load_utility KEY TEXT: F1 or F3, the reset it asks for, then TEXT on the status line.
 load_utility() {

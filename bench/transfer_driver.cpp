@@ -14,7 +14,7 @@
 #include "link/file_record.h"
 #include "link/memory_image.h"
 #include "link/serial_port.h"
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 
 #include "console/tick_timer.h"
 #include "link/serial_port.h"
-#include "platform/device_line.h"
-#include "platform/pc.h"
-#include "platform/wall_clock.h"
+#include "platform/serial/device_line.h"
+#include "platform/pc/pc.h"
+#include "platform/host/wall_clock.h"
 
 namespace bench {
 

@@ -2,7 +2,10 @@
 
 namespace board {
 
-Board::Board() { console_.Attach(Occupant::kGraphicsEditor, &editor_); }
+Board::Board() {
+  console_.Attach(Occupant::kMonitor, &monitor_);
+  console_.Attach(Occupant::kGraphicsEditor, &editor_);
+}
 
 void Board::Receive(uint8_t byte, Nanos now) {
   // The console runs up to the moment of every byte that arrives, heard or not.

@@ -39,7 +39,7 @@
 // the processing time, 0 unless set); each byte takes one character time, and
 // replies follow each other in order on the one line.
 //
-// Behind the firmware sits the console (board/console.h), run up to the
+// Behind the firmware sits the console (board/game_console/game_console.h), run up to the
 // moment of every byte that arrives. The paging frames choose the bank of
 // program memory its processor sees. A set-status frame presses the
 // console's reset a moment later (Console::kResetDelay), as the user does
@@ -53,9 +53,10 @@
 #include <cstdint>
 #include <span>
 
-#include "board/console.h"
 #include "board/faults.h"
-#include "board/graphics_editor.h"
+#include "board/game_console/debug_monitor.h"
+#include "board/game_console/game_console.h"
+#include "board/game_console/graphics_editor.h"
 #include "board/line.h"
 #include "board/transmitter.h"
 
@@ -117,6 +118,7 @@ class Board {
   // The console's reset button, pressed at `now`.
   void PressReset(Nanos now) { console_.PressReset(now); }
   Console& console() { return console_; }
+  DebugMonitor& monitor() { return monitor_; }
   GraphicsEditor& editor() { return editor_; }
 
   Faults& faults() { return faults_; }
@@ -173,6 +175,9 @@ class Board {
   // A write's data wait here until the checksum says they may be stored.
   std::array<uint8_t, kMemorySize> incoming_{};
   Console console_{program_, video_, status_};
+  // What runs on the console after a reset, chosen by the status byte: the
+  // board's own code, attached to the console here.
+  DebugMonitor monitor_{console_, program_};
   GraphicsEditor editor_{program_, video_};
 };
 

@@ -7,12 +7,9 @@
 #include <cstdint>
 #include <limits>
 
-namespace board {
+#include "board/game_console/board_memory.h"
 
-// Nanoseconds on the caller's clock, virtual or monotonic wall time.
-using Nanos = int64_t;
-inline constexpr Nanos kNever = std::numeric_limits<Nanos>::max();
-inline constexpr Nanos kMillisecond = 1'000'000;
+namespace board {
 
 // 9600 baud, 8 data bits, no parity, 2 stop bits: 11 bit times a character.
 inline constexpr Nanos kCharacterTime = 1'145'833;
@@ -20,11 +17,6 @@ inline constexpr Nanos kCharacterTime = 1'145'833;
 inline constexpr uint8_t kCarriageReturn = 0x0D;
 inline constexpr uint8_t kAck = 0x06;
 inline constexpr uint8_t kNak = 0x15;
-
-// Each memory is a 64 KB space addressed by the 16-bit address of a frame.
-inline constexpr size_t kMemorySize = 0x10000;
-
-enum class MemorySpace : uint8_t { kProgram, kVideo };
 
 enum class Command : uint8_t {
   kNone,  // not a command character: the board ignores it

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "console/tick_timer.h"
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 
 namespace console {
 

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "platform/key_codes.h"
+#include "platform/pc/key_codes.h"
 
 namespace console {
 namespace {

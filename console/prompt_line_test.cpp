@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "console/main_screen.h"
-#include "platform/key_codes.h"
+#include "platform/pc/key_codes.h"
 
 namespace console {
 namespace {

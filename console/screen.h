@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 
 namespace console {
 

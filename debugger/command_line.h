@@ -7,7 +7,7 @@
 
 #include "debugger/command_parser.h"
 #include "debugger/debug_commands.h"
-#include "debugger/debug_console.h"
+#include "debugger/debug_transcript.h"
 
 namespace debugger {
 

@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "debugger/command_parser.h"
-#include "debugger/debug_console.h"
+#include "debugger/debug_transcript.h"
 #include "debugger/debug_mailbox.h"
 
 namespace debugger {

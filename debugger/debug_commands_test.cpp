@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "link/link_test_rig.h"
+#include "test_support/link_test_rig.h"
 
 namespace debugger {
 namespace {

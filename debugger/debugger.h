@@ -10,7 +10,7 @@
 #include "console/tick_timer.h"
 #include "debugger/command_line.h"
 #include "debugger/debug_commands.h"
-#include "debugger/debug_console.h"
+#include "debugger/debug_transcript.h"
 #include "debugger/debug_mailbox.h"
 #include "link/board_protocol.h"
 

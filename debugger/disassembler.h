@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "debugger/debug_console.h"
+#include "debugger/debug_transcript.h"
 
 namespace debugger {
 

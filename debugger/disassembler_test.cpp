@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "debugger/opcode_table.h"
-#include "platform/clock.h"
-#include "platform/pc.h"
+#include "platform/pc/clock.h"
+#include "platform/pc/pc.h"
 
 namespace debugger {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "link/link_test_rig.h"
+#include "test_support/link_test_rig.h"
 
 namespace graphics {
 namespace {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "graphics/editor_messages.h"
 
 namespace graphics {
 namespace {

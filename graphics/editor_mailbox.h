@@ -32,6 +32,9 @@ namespace graphics {
 inline constexpr uint16_t kEditorMailboxAddress = 0x1FF0;
 inline constexpr uint16_t kEditorMailboxSize = 16;
 
+// What the graphics editor's commands show when the mailbox exchange fails.
+inline constexpr char kCantTalkToBoard[] = "Can't talk to the debugger board.  Please reset the Nintendo.";
+
 enum class EditorCommand : uint8_t {
   kTransferBegin = 0x00,
   kTransferEnd = 0x01,

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "graphics/editor_test_rig.h"
+#include "test_support/editor_test_rig.h"
 
 namespace graphics {
 namespace {

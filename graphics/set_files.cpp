@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "graphics/editor_messages.h"
 
 namespace graphics {
 namespace {

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "console/input_field.h"
-#include "platform/dos.h"
+#include "platform/pc/dos.h"
 
 namespace board_link {
 

@@ -7,9 +7,7 @@ namespace board_link {
 namespace {
 
 constexpr uint32_t kMemoryTop = 0x10000;
-// A download is written into a new file of a unique name beside the file it
-// replaces, and renamed over it only once complete, so a failed save keeps
-// the last good one and never touches another file of the user's.
+// The longest path a temporary file beside the record's may have.
 constexpr std::size_t kMaxPath = 128;
 
 // The record's directory (and drive), where the temporary file goes.
@@ -93,6 +91,9 @@ bool MemoryImageFile::WriteDownload(FileRecord record, const MemoryLayout& memor
   return files_.Write(record, buffer_.data(), length).count == length;
 }
 
+// A download is written into a new file of a unique name beside the file it
+// replaces, and renamed over it only once complete, so a failed save keeps
+// the last good one and never touches another file of the user's.
 bool MemoryImageFile::Download(FileRecord record, const MemoryLayout& memory, uint16_t length) {
   // Renaming over the earlier file would replace one that creating it refuses.
   if (!files_.MayCreate(record.path)) return false;

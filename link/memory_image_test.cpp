@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "link/link_test_rig.h"
+#include "test_support/link_test_rig.h"
 
 namespace board_link {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "console/tick_timer.h"
 #include "link/ring_queue.h"
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 
 namespace board_link {
 

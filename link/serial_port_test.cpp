@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "link/board_protocol.h"
-#include "link/link_test_rig.h"
+#include "test_support/link_test_rig.h"
 
 namespace board_link {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "platform/quoted_word.h"
+#include "platform/host/quoted_word.h"
 
 namespace platform {
 namespace {

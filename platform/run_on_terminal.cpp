@@ -11,11 +11,11 @@
 #include <memory>
 #include <string>
 
-#include "platform/serial_endpoints.h"
+#include "platform/serial/serial_endpoints.h"
 #include "platform/options.h"
-#include "platform/signal_pipe.h"
-#include "platform/terminal.h"
-#include "platform/wall_clock.h"
+#include "platform/host/signal_pipe.h"
+#include "platform/terminal/terminal.h"
+#include "platform/host/wall_clock.h"
 
 namespace platform {
 namespace {

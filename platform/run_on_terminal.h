@@ -5,7 +5,7 @@
 // fatal-signal rescue) a failed assertion or a crash.
 #pragma once
 
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 
 namespace platform {
 

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/key_codes.h"
-#include "platform/pc.h"
+#include "platform/pc/key_codes.h"
+#include "platform/pc/pc.h"
 #include "platform/run_on_terminal.h"
 
 namespace {

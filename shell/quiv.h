@@ -13,7 +13,7 @@
 #include "link/file_record.h"
 #include "link/memory_image.h"
 #include "link/serial_port.h"
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 #include "shell/command_tail.h"
 #include "shell/function_keys.h"
 #include "shell/operating_modes.h"

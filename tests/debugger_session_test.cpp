@@ -3,7 +3,7 @@
 // left on the console.
 #include <gtest/gtest.h>
 
-#include "tests/debug_scenario.h"
+#include "test_support/debug_scenario.h"
 
 namespace scenario {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "tests/debug_scenario.h"
+#include "test_support/debug_scenario.h"
 
 namespace scenario {
 namespace {

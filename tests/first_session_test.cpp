@@ -3,7 +3,7 @@
 // the board itself, then the program run to its BRK from the command line.
 #include <gtest/gtest.h>
 
-#include "tests/debug_scenario.h"
+#include "test_support/debug_scenario.h"
 
 namespace scenario {
 namespace {

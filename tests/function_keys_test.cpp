@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "tests/scenario.h"
+#include "test_support/scenario.h"
 
 namespace scenario {
 namespace {

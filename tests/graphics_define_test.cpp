@@ -1,7 +1,7 @@
 // D: the define dialogs, their checks, what they send and what the editor's result shows.
 #include <gtest/gtest.h>
 
-#include "tests/graphics_scenario.h"
+#include "test_support/graphics_scenario.h"
 
 namespace scenario {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "tests/graphics_scenario.h"
+#include "test_support/graphics_scenario.h"
 
 namespace scenario {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
-#include "link/link_test_rig.h"
-#include "tests/graphics_scenario.h"
+#include "test_support/link_test_rig.h"
+#include "test_support/graphics_scenario.h"
 
 namespace scenario {
 namespace {

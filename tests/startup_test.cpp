@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "console/main_screen.h"
-#include "platform/key_codes.h"
-#include "platform/simulation.h"
+#include "platform/pc/key_codes.h"
+#include "platform/simulation/simulation.h"
 #include "shell/quiv.h"
 
 namespace {

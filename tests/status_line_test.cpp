@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/scenario.h"
+#include "test_support/scenario.h"
 
 namespace scenario {
 namespace {

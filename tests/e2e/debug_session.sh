@@ -4,14 +4,9 @@
 # program image, SUM.PRG, which the scenario loads with F6 before F1.
 # Usage: debug_session.sh QUIV QUIV_BOARD SCENARIO
 set -euo pipefail
-quiv=$1
-quiv_board=$2
-scenario=$3
 here=$(cd "$(dirname "$0")" && pwd)
-
 source "$here/quiv_board.sh"
-start_quiv_board "$quiv_board"
-in_fresh_directory
+quiv_board_session "$@"
 
 # Two records {bank, start, length, data}: the code at bank 0, start 0 (the
 # processor's 8000), and the reset vector at bank 0, start 7FFC (FFFC).
@@ -32,4 +27,4 @@ code=(
 image=(00 00 00 00 "$(printf '%02X' ${#code[@]})" 00 "${code[@]}" 00 00 FC 7F 02 00 00 80)
 printf "$(printf '\\x%s' "${image[@]}")" > SUM.PRG
 
-bash "$here/../../platform/e2e/terminal_e2e.sh" "$quiv" "$scenario"
+bash "$here/../../test_support/terminal_e2e.sh" "$quiv" "$scenario"

@@ -16,4 +16,4 @@ cmake --install "$build" --prefix "$work/prefix" > /dev/null
 mkdir -m 755 "$work/home"
 cd "$work/home"
 export E2E_QUIV="$work/prefix/bin/quiv"
-bash "$here/../../platform/e2e/terminal_e2e.sh" "$(command -v setpriv)" "$scenario"
+bash "$here/../../test_support/terminal_e2e.sh" "$(command -v setpriv)" "$scenario"

@@ -2,7 +2,8 @@
 # and sets E2E_PTY to its path; stop_quiv_board ends it (on exit by default).
 # in_fresh_directory then moves into an empty directory of its own (E2E_DIR),
 # removed with the board on exit, for scenarios that make or leave files.
-# Usage: start_quiv_board QUIV_BOARD [OPTION...]; in_fresh_directory
+# Usage: start_quiv_board QUIV_BOARD [OPTION...]; in_fresh_directory; or
+# quiv_board_session QUIV QUIV_BOARD SCENARIO for both
 stop_quiv_board() {
   kill "$board_pid" 2>/dev/null || true
   wait "$board_pid" 2>/dev/null || true
@@ -30,4 +31,13 @@ in_fresh_directory() {
   export E2E_DIR
   trap 'stop_quiv_board; rm -rf "$E2E_DIR"' EXIT
   cd "$E2E_DIR"
+}
+
+# The set-up of a script run as SCRIPT QUIV QUIV_BOARD SCENARIO: sets quiv and
+# scenario, starts the board and moves into a fresh directory.
+quiv_board_session() {
+  quiv=$1
+  scenario=$3
+  start_quiv_board "$2"
+  in_fresh_directory
 }

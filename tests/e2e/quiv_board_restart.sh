@@ -26,4 +26,4 @@ for _ in $(seq 100); do
 done
 [ -L "$E2E_LINK" ] || { echo "quiv-board made no link"; exit 1; }
 cd "$E2E_DIR"
-bash "$here/../../platform/e2e/terminal_e2e.sh" "$quiv" "$scenario"
+bash "$here/../../test_support/terminal_e2e.sh" "$quiv" "$scenario"

@@ -10,4 +10,4 @@ E2E_DIR=$(mktemp -d)
 export E2E_DIR
 trap 'rm -rf "$E2E_DIR"' EXIT
 cd "$E2E_DIR"
-bash "$here/../../platform/e2e/terminal_e2e.sh" "$quiv" "$scenario"
+bash "$here/../../test_support/terminal_e2e.sh" "$quiv" "$scenario"

@@ -3,14 +3,9 @@
 # fresh current directory of its own (E2E_DIR), removed afterwards.
 # Usage: quiv_over_pty.sh QUIV QUIV_BOARD SCENARIO
 set -euo pipefail
-quiv=$1
-quiv_board=$2
-scenario=$3
 here=$(cd "$(dirname "$0")" && pwd)
-
 source "$here/quiv_board.sh"
-start_quiv_board "$quiv_board"
-in_fresh_directory
+quiv_board_session "$@"
 # The board's end sets the shared terminal settings for itself: put them back
 # to a terminal's usual ones, so that what the check sees is quiv's doing.
 stty -F "$E2E_PTY" sane 38400 -cstopb
@@ -21,7 +16,7 @@ if bash "$here/check_line_settings.sh" "$E2E_PTY" > /dev/null; then
 fi
 export E2E_CHECK_LINE="$here/check_line_settings.sh"
 ulimit -c 0
-bash "$here/../../platform/e2e/terminal_e2e.sh" "$quiv" "$scenario"
+bash "$here/../../test_support/terminal_e2e.sh" "$quiv" "$scenario"
 # However quiv ended, the device has its settings as found.
 after=$(stty -F "$E2E_PTY" -g)
 [ "$after" = "$before" ] || { echo "the device's settings changed: $before -> $after"; exit 1; }

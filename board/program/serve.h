@@ -1,0 +1,12 @@
+// quiv-board's serving loop: the board in wall time on its line until a
+// signal ends it.
+#pragma once
+
+#include "board/program/board_options.h"
+
+namespace board_program {
+
+// Serves until SIGINT or SIGTERM; the exit code.
+int Serve(const Options& options);
+
+}  // namespace board_program

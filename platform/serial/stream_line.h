@@ -1,0 +1,136 @@
+// The far end of a COM port's cable as a non-blocking descriptor on the
+// wall clock: a serial device, or a connection to a network serial bridge.
+//
+// The line takes bytes ahead: the UART gives each byte when its place on the
+// line is fixed, so a frame is written in one piece before the PC sleeps and a
+// real device paces it itself. Bytes read from the descriptor are kept with the
+// moment they were read, but never earlier than one character time after the
+// last byte sent has left, as on a cable: a far end that answers at once (a
+// pty) cannot run the line faster than its rate. Until then the descriptor is
+// left out of the PC's waits. The UART lands them no faster than its line
+// rate. Bytes the descriptor cannot take yet wait in a fixed ring until it can
+// (at the next byte sent or the next input), so the machine never blocks. A
+// far end that fails or goes away reads as silence: bytes sent meanwhile are
+// lost, and the line is opened again about once a second, when the UART next
+// sends.
+//
+// When the UART is slower than the far end and the receive ring fills up, the
+// line stops reading until the UART has taken half of it, and the descriptor
+// holds the rest.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "platform/pc/fixed_ring.h"
+#include "platform/pc/serial_line.h"
+#include "platform/host/wall_clock.h"
+
+namespace platform {
+
+// Opening an endpoint at start-up: on failure, why, in a few words.
+struct OpenResult {
+  bool ok = false;
+  std::string_view reason;
+};
+
+class StreamLine : public SerialLine {
+ public:
+  static constexpr std::size_t kReceiveCapacity = 2048;
+  static constexpr std::size_t kSendCapacity = 1024;
+  static constexpr Nanos kRetryInterval = kSecond;
+
+  StreamLine(const StreamLine&) = delete;
+  StreamLine& operator=(const StreamLine&) = delete;
+
+  void Configure(const LineSettings& settings) final;
+  void Send(uint8_t byte, Nanos on_line) final;
+  Nanos NextArrival() const final;
+  uint8_t TakeArrival() final;
+
+  // The frame and rate as the UART last gave them.
+  const LineSettings& settings() const { return settings_; }
+
+  // A descriptor is open (a connection may still be under way).
+  bool up() const { return fd_ >= 0; }
+
+  // With runs on, the bytes sent between two sleeps of the PC are written
+  // together, before the sleep (or once kWriteRun wait): one write for a frame
+  // rather than one for every byte, which costs the PC more than the line.
+  // Off, every byte is written as it is sent.
+  static constexpr std::size_t kWriteRun = 64;
+  void set_write_runs(bool on) { write_runs_ = on; }
+  // Bytes sent that the descriptor has not taken yet.
+  std::size_t bytes_waiting_to_send() const { return pending_.size(); }
+  // What the wall clock hands over when the descriptor is ready: poll()'s revents.
+  void Service(short events);
+
+ protected:
+  enum class Kind : uint8_t {
+    kTerminal,  // a read of nothing returns 0 while no byte waits
+    kSocket,    // a read of nothing is the far end closing; writes must not raise SIGPIPE
+  };
+
+  explicit StreamLine(WallClock& clock);
+  ~StreamLine();
+
+  // The line is down and a retry is due: opens the far end again and Attach()es
+  // it, or leaves the line down.
+  virtual void Reopen() = 0;
+  // Puts the descriptor's far end back as it was found, and closes it.
+  virtual void Release(int fd) = 0;
+  // After a failure: whether another way to the far end can be tried at once
+  // (the next address of a host) rather than after kRetryInterval.
+  virtual bool MoreToTryAtOnce() const { return false; }
+  // The UART's settings changed (settings() has them).
+  virtual void ApplySettings() {}
+
+  // Takes a freshly opened descriptor; `connecting`: a connect() is under way,
+  // and bytes wait until it has finished. False when the clock has no place
+  // left for it (it is then released).
+  bool Attach(int fd, Kind kind, bool connecting);
+  // Releases the descriptor, if any; what was received stays to be taken.
+  void Detach();
+  // The far end failed or went away: silence, and a retry later.
+  void Fail(Nanos now);
+
+  int fd() const { return fd_; }
+  WallClock& clock() { return clock_; }
+
+ private:
+  struct Arrival {
+    uint8_t byte;
+    Nanos time;
+  };
+
+  static void OnReady(void* self, short events);
+  static void BeforeSleep(void* self, Nanos now, Nanos due);
+  // Reads what is there; false when the far end failed.
+  bool ReadAvailable(Nanos now, bool& received);
+  // Writes what waits; false when the far end failed.
+  bool WritePending();
+  // Whether a connect() under way has finished; false when it failed.
+  bool FinishConnecting(bool& finished);
+  void PauseReading();
+  void ResumeReading();
+
+  WallClock& clock_;
+  int fd_ = -1;
+  Kind kind_ = Kind::kTerminal;
+  bool connecting_ = false;
+  bool reading_paused_ = false;
+  bool write_runs_ = false;
+  Nanos retry_at_ = 0;
+  LineSettings settings_;
+  Nanos character_time_ = 0;  // 0 until a divisor is latched
+  // How many character times ahead of the wake-up that sends it a frame's byte
+  // can be: the shift register, THR, and time for the PC's own work.
+  static constexpr int kFrameLeadCharacters = 3;
+  // One character time after the last byte of a frame has left: no reply is earlier.
+  Nanos reply_not_before_ = 0;
+  FixedRing<Arrival, kReceiveCapacity> received_;
+  FixedRing<uint8_t, kSendCapacity> pending_;
+};
+
+}  // namespace platform
