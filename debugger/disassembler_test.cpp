@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "debugger/opcode_table.h"
-#include "platform/pc/clock.h"
+#include "platform/hardware/clock.h"
 #include "platform/pc/pc.h"
 
 namespace debugger {

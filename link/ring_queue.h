@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/pc/machine.h"
+#include "platform/hardware/machine.h"
 
 namespace board_link {
 

@@ -24,7 +24,7 @@
 #include "link/serial_port.h"
 #include "platform/serial/board_line.h"
 #include "platform/pc/pc.h"
-#include "platform/pc/serial_line.h"
+#include "platform/hardware/serial_line.h"
 
 namespace graphics::test {
 

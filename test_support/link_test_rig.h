@@ -24,7 +24,7 @@
 #include "link/serial_port.h"
 #include "platform/serial/board_line.h"
 #include "platform/pc/pc.h"
-#include "platform/pc/pit8253.h"
+#include "platform/hardware/pit8253.h"
 #include "test_support/recording_line.h"
 #include "platform/host/stall_guard.h"
 

@@ -11,7 +11,7 @@
 #include <span>
 #include <vector>
 
-#include "platform/pc/serial_line.h"
+#include "platform/hardware/serial_line.h"
 
 namespace platform {
 

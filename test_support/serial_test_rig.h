@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/pc/serial_line.h"
+#include "platform/hardware/serial_line.h"
 #include "platform/host/wall_clock.h"
 #include "test_support/patient_read.h"
 

@@ -1,4 +1,4 @@
-#include "platform/pc/fixed_ring.h"
+#include "platform/hardware/fixed_ring.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/pc/machine.h"
+#include "platform/hardware/machine.h"
 
 #include <stdexcept>
 

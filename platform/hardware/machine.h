@@ -14,8 +14,8 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/pc/call_site.h"
-#include "platform/pc/clock.h"
+#include "platform/hardware/call_site.h"
+#include "platform/hardware/clock.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/pc/pic8259.h"
+#include "platform/hardware/pic8259.h"
 
 namespace platform {
 

@@ -10,7 +10,7 @@
 #include <bit>
 #include <cstdint>
 
-#include "platform/pc/machine.h"
+#include "platform/hardware/machine.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/pc/pit8253.h"
+#include "platform/hardware/pit8253.h"
 
 namespace platform {
 

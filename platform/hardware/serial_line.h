@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/pc/clock.h"
+#include "platform/hardware/clock.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/pc/uart8250.h"
+#include "platform/hardware/uart8250.h"
 
 #include <algorithm>
 

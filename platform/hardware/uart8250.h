@@ -38,9 +38,9 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/pc/machine.h"
-#include "platform/pc/pic8259.h"
-#include "platform/pc/serial_line.h"
+#include "platform/hardware/machine.h"
+#include "platform/hardware/pic8259.h"
+#include "platform/hardware/serial_line.h"
 
 namespace platform {
 

@@ -5,7 +5,7 @@
 
 #include <array>
 
-#include "platform/pc/clock.h"
+#include "platform/hardware/clock.h"
 
 namespace platform {
 

@@ -16,7 +16,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "platform/pc/clock.h"
+#include "platform/hardware/clock.h"
 
 namespace platform {
 

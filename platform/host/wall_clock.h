@@ -24,7 +24,7 @@
 #include <array>
 #include <span>
 
-#include "platform/pc/clock.h"
+#include "platform/hardware/clock.h"
 #include "platform/host/stall_guard.h"
 
 namespace platform {

@@ -14,8 +14,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/pc/machine.h"
-#include "platform/pc/pic8259.h"
+#include "platform/hardware/machine.h"
+#include "platform/hardware/pic8259.h"
 
 namespace platform {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "platform/pc/dos_files.h"
-#include "platform/pc/machine.h"
+#include "platform/hardware/machine.h"
 
 namespace platform {
 

@@ -7,13 +7,13 @@
 #include <string_view>
 
 #include "platform/pc/bios.h"
-#include "platform/pc/clock.h"
+#include "platform/hardware/clock.h"
 #include "platform/pc/dos.h"
-#include "platform/pc/machine.h"
-#include "platform/pc/pic8259.h"
-#include "platform/pc/pit8253.h"
-#include "platform/pc/serial_line.h"
-#include "platform/pc/uart8250.h"
+#include "platform/hardware/machine.h"
+#include "platform/hardware/pic8259.h"
+#include "platform/hardware/pit8253.h"
+#include "platform/hardware/serial_line.h"
+#include "platform/hardware/uart8250.h"
 
 namespace platform {
 

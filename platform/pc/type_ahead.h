@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "platform/pc/bios.h"
-#include "platform/pc/fixed_ring.h"
+#include "platform/hardware/fixed_ring.h"
 
 namespace platform {
 

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "platform/pc/clock.h"
-#include "platform/pc/machine.h"
+#include "platform/hardware/clock.h"
+#include "platform/hardware/machine.h"
 
 namespace platform {
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "board/board.h"
-#include "platform/pc/serial_line.h"
+#include "platform/hardware/serial_line.h"
 
 namespace platform {
 

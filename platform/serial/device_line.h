@@ -13,7 +13,7 @@
 #include <array>
 #include <string_view>
 
-#include "platform/pc/serial_line.h"
+#include "platform/hardware/serial_line.h"
 #include "platform/serial/stream_line.h"
 #include "platform/serial/tty_settings.h"
 #include "platform/host/wall_clock.h"

@@ -12,7 +12,7 @@
 
 #include "platform/serial/board_line.h"
 #include "platform/serial/device_line.h"
-#include "platform/pc/serial_line.h"
+#include "platform/hardware/serial_line.h"
 #include "platform/serial/tcp_line.h"
 #include "platform/host/wall_clock.h"
 

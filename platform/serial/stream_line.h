@@ -23,8 +23,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/pc/fixed_ring.h"
-#include "platform/pc/serial_line.h"
+#include "platform/hardware/fixed_ring.h"
+#include "platform/hardware/serial_line.h"
 #include "platform/host/wall_clock.h"
 
 namespace platform {

@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/pc/serial_line.h"
+#include "platform/hardware/serial_line.h"
 #include "platform/serial/stream_line.h"
 #include "platform/host/wall_clock.h"
 

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/pc/serial_line.h"
+#include "platform/hardware/serial_line.h"
 
 namespace platform {
 

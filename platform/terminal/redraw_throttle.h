@@ -4,7 +4,7 @@
 // the board.
 #pragma once
 
-#include "platform/pc/clock.h"
+#include "platform/hardware/clock.h"
 
 namespace platform {
 

@@ -22,7 +22,7 @@
 #include "platform/pc/dos.h"
 #include "platform/host/emergency_exit.h"
 #include "platform/terminal/key_stream.h"
-#include "platform/pc/pit8253.h"
+#include "platform/hardware/pit8253.h"
 #include "platform/terminal/redraw_throttle.h"
 #include "platform/terminal/text_attribute.h"
 #include "platform/pc/type_ahead.h"
