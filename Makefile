@@ -38,7 +38,7 @@ test: test-build
 #   make fuzz-build && build-fuzz/fuzz/quiv_fuzz_protocol -max_len=4096 -timeout=10 \
 #     -jobs=8 -workers=8 -max_total_time=3600 build-fuzz/corpus/protocol fuzz/seeds/protocol
 FUZZ_TIME ?= 20
-FUZZERS   := upload protocol old_data animation_list graphics_editor
+FUZZERS   := upload protocol old_data animation_list graphics_editor set_files png_import symbols
 
 fuzz-build: deps
 	@cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \

@@ -1,7 +1,8 @@
 // How fast the console's processor runs: emulated cycles per wall second on a
 // tight loop of mixed instructions (loads and stores in several addressing
 // modes, arithmetic, shifts, a subroutine call, branches). The console itself
-// runs at 1.789773 MHz; the figure to beat is 100 times that.
+// runs at 1.789773 MHz; the figure to beat is 200 times that, with every
+// bus access at its own cycle.
 #include <benchmark/benchmark.h>
 
 #include <array>

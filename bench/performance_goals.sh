@@ -8,7 +8,9 @@
 #    once: the line's rate, an exchange being 3 character times at 9600 8N2;
 #  - a board that never answers; quiv waiting for a key (ticks only);
 #  - a virtual minute of the main loop polling the simulated board;
+#  - the console's processor, in multiples of the console's own speed;
 #  - an upload of 0x5000 bytes with F6 against the time its bytes need;
+#  - quiv-set's png of a full NAME.VID and import of a 128x128 picture;
 #  - heap allocations after start-up, in quiv built with a counting allocator.
 # CPU is the scheduler's own count of a process's time on a core
 # (/proc/PID/schedstat, in nanoseconds).
@@ -19,6 +21,7 @@ counted=$(realpath "$build/bench/quiv-counted")
 instant=$(realpath "$build/bench/quiv-instant-board")
 bare=$(realpath "$build/bench/quiv-bare-poll-loop")
 idle=$(realpath "$build/bench/quiv_bench_idle")
+set_tool=$(realpath "$build/bench/quiv_bench_set_tool")
 seconds=${QUIV_BENCH_SECONDS:-20}
 # The status polls a far end has answered, from its report on SIGUSR1.
 polls() {
@@ -144,6 +147,14 @@ speed=$(awk -v ms="$minute_ms" 'BEGIN { printf "%.0f", 60000 / ms }')
 result "a virtual minute of the main loop" "${minute_ms} ms (${speed}x real time)" "at most 6 ms (10,000x)" \
   "$(at_most "$minute_ms" 6)"
 
+# The best of 5 repetitions of the mixed loop, in the console's speed.
+echo "== the console's processor, every bus access at its cycle (the best of 5)"
+cpu=$(realpath "$build/bench/quiv_bench_cpu")
+times_console=$("$cpu" --benchmark_repetitions=5 2>/dev/null |
+  sed -n 's/^BM_CpuMixedLoop .*times_console_speed=\([0-9.]*\).*/\1/p' | sort -n | tail -1)
+result "the console's processor on its mixed loop" "${times_console}x the console's 1.789773 MHz" \
+  "at least 200x" "$(at_most 200 "$times_console")"
+
 # One record of 0x5000 bytes at program memory 0x0000.
 printf '\x00\x00\x00\x00\x00\x50' > "$work/BIG.PRG"
 head -c 20480 /dev/urandom >> "$work/BIG.PRG"
@@ -172,6 +183,18 @@ tmux -S "$socket" send-keys Space
 sleep 0.3
 stop_quiv
 stop_far_end "$far_pid"
+
+# quiv-set's whole commands, files flushed to the disk: the best of 5.
+echo "== quiv-set: png of a full NAME.VID, import of a 128x128 picture (the best of 5)"
+set_tool_csv=$("$set_tool" --benchmark_repetitions=5 --benchmark_format=csv 2>/dev/null)
+set_tool_ms() {
+  awk -F, -v name="\"BM_$1\"" '$1 == name && $5 == "ms" { if (best == "" || $3 < best) best = $3 }
+                                END { printf "%.1f", best }' <<< "$set_tool_csv"
+}
+png_ms=$(set_tool_ms PngOfAFullVideoFile)
+import_ms=$(set_tool_ms ImportOfA128x128Picture)
+result "quiv-set png of a full 0x2000-byte NAME.VID" "${png_ms} ms" "under 50 ms" "$(at_most "$png_ms" 50)"
+result "quiv-set import of a 128x128 picture" "${import_ms} ms" "under 50 ms" "$(at_most "$import_ms" 50)"
 
 echo "== heap allocations after start-up: polls, keys, a prompt, an upload"
 start_far_end board "$board"

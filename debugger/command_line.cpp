@@ -1,11 +1,15 @@
 #include "debugger/command_line.h"
 
+#include "debugger/symbolic_names.h"
+
 namespace debugger {
 namespace {
 
 constexpr uint8_t kEnter = 0x0D;
 constexpr uint8_t kBackspace = 0x08;
 constexpr uint8_t kFirstPrintable = 0x20;
+constexpr uint16_t kUpKey = 0x4800;
+constexpr uint16_t kDownKey = 0x5000;
 
 // Character i of the line stands at column i + 1.
 constexpr console::ScreenPos CommandColumn(uint16_t index) {
@@ -38,7 +42,25 @@ static_assert([] {
   return true;
 }(), "one row per command, in the order of DebugCommand");
 
+// The steps around the commands beyond the help text's.
+constexpr DebugCommandLine::ExtraStepsRow DebugCommandLine::kExtraStepsTable[6] = {
+    {ExtraCommand::kNone, &DebugCommandLine::NotOurs},
+    {ExtraCommand::kListBreakpoints, &DebugCommandLine::ListBreakpoints},
+    {ExtraCommand::kSetBreakpoint, &DebugCommandLine::SetBreakpoint},
+    {ExtraCommand::kClearBreakpoint, &DebugCommandLine::ClearBreakpoint},
+    {ExtraCommand::kClearAllBreakpoints, &DebugCommandLine::ClearAllBreakpoints},
+    {ExtraCommand::kStepOver, &DebugCommandLine::StepOver},
+};
+static_assert([] {
+  for (size_t i = 0; i < std::size(DebugCommandLine::kExtraStepsTable); ++i) {
+    if (static_cast<size_t>(DebugCommandLine::kExtraStepsTable[i].command) != i) return false;
+  }
+  return true;
+}(), "one row per extra command, in the order of ExtraCommand");
+
 void DebugCommandLine::DebugKeyHandler(uint16_t key_code) {
+  if (extras_ != nullptr && key_code == kUpKey) return Recall(extras_->history.Older(console_.line()));
+  if (extras_ != nullptr && key_code == kDownKey) return Recall(extras_->history.Newer());
   const auto character = static_cast<uint8_t>(key_code);
   if (character == kEnter) {
     ExecuteCommandLine();
@@ -67,10 +89,32 @@ void DebugCommandLine::Erase() {
   console_.screen().SetCursor(CommandColumn(line.length));
 }
 
+// An earlier line in place of the one typed, to be edited and run as typed.
+void DebugCommandLine::Recall(const CommandLine* line) {
+  if (line == nullptr) return;
+  console_.screen().FillRect(console::kCommandText, console::AttrNormal);
+  console_.ShowDebugPromptWith(*line);
+}
+
+ParsedLine DebugCommandLine::Parse(const CommandLine& typed) const {
+  if (extras_ == nullptr || extras_->symbols.empty()) return ParseCommandLine(typed.text.data(), typed.length);
+  const ResolvedLine resolved = ResolveNames(typed.text.data(), typed.length, extras_->symbols);
+  if (!resolved.ok) return {.command = DebugCommand::kHuh};
+  return ParseCommandLine(resolved.text.data(), resolved.length);
+}
+
 void DebugCommandLine::ExecuteCommandLine() {
   console_.screen().SetCursor(kLineStart);
   const CommandLine& typed = console_.line();
-  const ParsedLine line = ParseCommandLine(typed.text.data(), typed.length);
+  if (extras_ != nullptr) extras_->history.Remember(typed);
+  const ParsedLine line = Parse(typed);
+  // The commands beyond the help text's live on lines it answers with "Huh?".
+  if (line.command == DebugCommand::kHuh && extras_ != nullptr) {
+    const ExtraLine extra = ParseExtraLine(typed.text.data(), typed.length, extras_->symbols);
+    const ExtraStepsRow& row = kExtraStepsTable[static_cast<size_t>(extra.command)];
+    (this->*row.steps)(extra);
+    return;
+  }
   const StepsRow& row = kStepsTable[static_cast<size_t>(line.command)];
   (this->*row.steps)(line);
 }
@@ -105,7 +149,11 @@ void DebugCommandLine::SetByte(const ParsedLine& line) {
 
 void DebugCommandLine::Go(const ParsedLine& line) {
   if (!ScrollWithAddress(line)) return;
-  commands_.GoCommand(AddressOf(line));
+  if (extras_ != nullptr) {
+    extras_->breakpoints.Go(AddressOf(line));
+  } else {
+    commands_.GoCommand(AddressOf(line));
+  }
   console_.ScrollAndPrompt();
 }
 
@@ -123,7 +171,11 @@ void DebugCommandLine::Dump(const ParsedLine& line) {
 
 void DebugCommandLine::Step(const ParsedLine&) {
   console_.ScrollConsole();
-  commands_.StepOnce();
+  if (extras_ != nullptr) {
+    extras_->breakpoints.Step();
+  } else {
+    commands_.StepOnce();
+  }
   console_.ShowDebugPrompt();
 }
 
@@ -134,5 +186,41 @@ void DebugCommandLine::SetRegister(const ParsedLine& line) {
 }
 
 void DebugCommandLine::Huh(const ParsedLine&) { console_.AnswerHuh(); }
+
+void DebugCommandLine::NotOurs(const ExtraLine&) { console_.AnswerHuh(); }
+
+void DebugCommandLine::ListBreakpoints(const ExtraLine&) {
+  console_.ScrollConsole();
+  extras_->breakpoints.List();
+  console_.ShowDebugPrompt();
+}
+
+void DebugCommandLine::SetBreakpoint(const ExtraLine& line) {
+  console_.ScrollConsole();
+  extras_->breakpoints.Set(line.address);
+  console_.ShowDebugPrompt();
+}
+
+void DebugCommandLine::ClearBreakpoint(const ExtraLine& line) {
+  console_.ScrollConsole();
+  extras_->breakpoints.Clear(line.address);
+  console_.ShowDebugPrompt();
+}
+
+void DebugCommandLine::ClearAllBreakpoints(const ExtraLine&) {
+  console_.ScrollConsole();
+  extras_->breakpoints.ClearAll();
+  console_.ShowDebugPrompt();
+}
+
+// Over a JSR the program runs, as after G; any other instruction steps, as S.
+void DebugCommandLine::StepOver(const ExtraLine&) {
+  console_.ScrollConsole();
+  if (extras_->breakpoints.StepOver()) {
+    console_.ScrollAndPrompt();
+  } else {
+    console_.ShowDebugPrompt();
+  }
+}
 
 }  // namespace debugger

@@ -1,7 +1,10 @@
 #include "debugger/debug_commands.h"
 
+#include <cstdio>
 #include <iterator>
+#include <string_view>
 
+#include "debugger/breakpoint_list.h"
 #include "debugger/disassembler.h"
 
 namespace debugger {
@@ -47,7 +50,33 @@ void DebugCommands::ShowRegisters() {
   console_.ScrollConsole();
   const uint16_t program_counter = mailbox_.ReplyWord(kRegisterPcLow);
   NextUnassembleAddress = program_counter;
-  DisassembleOne(console_, mailbox_.MailboxReply.data() + kProgramBytes, kProgramByteCount, program_counter);
+  uint8_t* bytes = mailbox_.MailboxReply.data() + kProgramBytes;
+  ShowOriginals(program_counter, bytes, kProgramByteCount);
+  DisassembleOne(console_, bytes, kProgramByteCount, program_counter, symbols_);
+  ShowSourceLine(program_counter);
+}
+
+void DebugCommands::ShowOriginals(uint16_t address, uint8_t* bytes, uint16_t count) const {
+  if (breakpoints_ != nullptr) breakpoints_->ShowOriginals(address, bytes, count);
+}
+
+// Under the instruction, from its mnemonic's column: "demo.s:33".
+void DebugCommands::ShowSourceLine(uint16_t program_counter) {
+  if (symbols_ == nullptr) return;
+  const SourceLine source = symbols_->LineAt(program_counter);
+  if (source.file.empty() && source.line == 0) return;
+  char number[12];
+  std::snprintf(number, sizeof number, ":%u", static_cast<unsigned>(source.line));
+  const std::string_view digits(number);
+  constexpr std::size_t kColumn = 16;
+  const std::size_t room = console::kColumns - kColumn - digits.size();
+  console::Screen& screen = console_.screen();
+  ScreenPos pos = console::Pos(console::kCommandRow, kColumn);
+  for (std::size_t i = 0; i < source.file.size() && i < room; ++i) {
+    pos = screen.WriteChar(pos, static_cast<uint8_t>(source.file[i]));
+  }
+  for (char c : digits) pos = screen.WriteChar(pos, static_cast<uint8_t>(c));
+  console_.ScrollConsole();
 }
 
 // A=00 X=00 Y=00 S=01FF P=C000 F=34   POS NOVR (1) BRK BIN DIS NZ NC
@@ -142,11 +171,13 @@ void DebugCommands::UnassembleCommand(std::optional<uint16_t> address) {
     console_.ShowLine(MessageOf(outcome));
     return;
   }
+  uint8_t* block = mailbox_.MailboxReply.data() + kMailboxData;
+  ShowOriginals(NextUnassembleAddress, block, kBlockSize);
   // An instruction cut by the end of the block is the first of the next listing.
-  Disassembled at{true, mailbox_.MailboxReply.data() + kMailboxData, kBlockSize, NextUnassembleAddress};
+  Disassembled at{true, block, kBlockSize, NextUnassembleAddress};
   do {
     NextUnassembleAddress = at.address;
-    at = DisassembleOne(console_, at.next, at.left, at.address);
+    at = DisassembleOne(console_, at.next, at.left, at.address, symbols_);
   } while (at.ok);
 }
 

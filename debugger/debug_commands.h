@@ -9,8 +9,11 @@
 #include "debugger/command_parser.h"
 #include "debugger/debug_transcript.h"
 #include "debugger/debug_mailbox.h"
+#include "debugger/symbol_table.h"
 
 namespace debugger {
+
+class BreakpointList;
 
 inline constexpr uint16_t DumpLineCount = 8;
 
@@ -38,8 +41,21 @@ class DebugCommands {
   uint16_t NextUnassembleAddress = 0;
   uint16_t NextDumpAddress = 0;
 
+  // The names that listings show, and the breakpoints whose BRKs they show as
+  // the bytes they stand for; with neither, every line is as without them.
+  void Annotate(const SymbolTable* symbols, const BreakpointList* breakpoints) {
+    symbols_ = symbols;
+    breakpoints_ = breakpoints;
+  }
+
  private:
   void WriteRegisterLine();
+  void ShowOriginals(uint16_t address, uint8_t* bytes, uint16_t count) const;
+  // The source file and line of the program counter, when the debug information has it.
+  void ShowSourceLine(uint16_t program_counter);
+
+  const SymbolTable* symbols_ = nullptr;
+  const BreakpointList* breakpoints_ = nullptr;
 
   DebugConsole& console_;
   MailboxExchange& mailbox_;

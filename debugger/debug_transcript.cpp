@@ -25,6 +25,14 @@ void DebugConsole::ShowDebugPrompt() {
   line_.length = 0;
 }
 
+void DebugConsole::ShowDebugPromptWith(const CommandLine& typed) {
+  ShowDebugPrompt();
+  line_ = typed;
+  console::ScreenPos pos = console::kCommandText.top_left;
+  for (uint16_t i = 0; i < typed.length; ++i) pos = screen_.WriteChar(pos, typed.text[i]);
+  screen_.SetCursor(pos);
+}
+
 void DebugConsole::ScrollAndPrompt() {
   ScrollConsole();
   ShowDebugPrompt();

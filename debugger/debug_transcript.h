@@ -34,6 +34,8 @@ class DebugConsole {
   // "-" in column 0 and the cursor after it, on an empty line.
   void ShowDebugPrompt();
   void ScrollAndPrompt();
+  // The prompt with a line already typed behind it, the cursor after it, on an empty command row.
+  void ShowDebugPromptWith(const CommandLine& typed);
   // "Huh?" on a line of its own, then a new prompt.
   void AnswerHuh();
 

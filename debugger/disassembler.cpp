@@ -1,5 +1,8 @@
 #include "debugger/disassembler.h"
 
+#include <optional>
+#include <string_view>
+
 #include "debugger/opcode_table.h"
 
 namespace debugger {
@@ -19,9 +22,44 @@ constexpr ScreenPos TabStop(ScreenPos pos) {
 constexpr uint8_t OneByteOperand(const uint8_t* bytes) { return bytes[1]; }
 constexpr uint16_t TwoByteOperand(const uint8_t* bytes) { return static_cast<uint16_t>(bytes[1] | bytes[2] << 8); }
 
+// The address the operand names, when it names one: the target of a branch,
+// the operand of a zero-page or absolute mode, the pointer of an indirect one.
+std::optional<uint16_t> NamedAddress(OperandFormat format, const uint8_t* bytes, uint16_t address) {
+  const uint16_t length = LengthOf(format);
+  if (format & FmtRelative) return static_cast<uint16_t>(address + 2 + static_cast<int8_t>(OneByteOperand(bytes)));
+  if (format & (FmtZeroPage | FmtAbsolute | FmtIndirect)) {
+    return length == 3 ? TwoByteOperand(bytes) : uint16_t{OneByteOperand(bytes)};
+  }
+  return std::nullopt;
+}
+
+// A name from `column`, at most `width` characters of it.
+console::ScreenPos WriteName(console::Screen& screen, int column, std::string_view name, std::size_t width) {
+  ScreenPos pos = console::Pos(console::kCommandRow, column);
+  for (std::size_t i = 0; i < name.size() && i < width; ++i) pos = screen.WriteChar(pos, static_cast<uint8_t>(name[i]));
+  return pos;
+}
+
+void WriteNames(console::Screen& screen, const SymbolTable& symbols, OperandFormat format, const uint8_t* bytes,
+                uint16_t address) {
+  const std::optional<uint16_t> named = NamedAddress(format, bytes, address);
+  const std::string_view operand_name = named ? symbols.NameAt(*named) : std::string_view{};
+  const std::string_view label = symbols.NameAt(address);
+  if (!label.empty()) {
+    // The label and its colon keep a blank before the operand's name, when there is one.
+    const std::size_t room = (operand_name.empty() ? console::kColumns : kOperandNameColumn - 1) - kLabelColumn - 1;
+    const ScreenPos end = WriteName(screen, kLabelColumn, label, room);
+    screen.WriteChar(end, ':');
+  }
+  if (!operand_name.empty()) {
+    WriteName(screen, kOperandNameColumn, operand_name, console::kColumns - kOperandNameColumn);
+  }
+}
+
 }  // namespace
 
-Disassembled DisassembleOne(DebugConsole& console, const uint8_t* bytes, uint16_t available, uint16_t address) {
+Disassembled DisassembleOne(DebugConsole& console, const uint8_t* bytes, uint16_t available, uint16_t address,
+                            const SymbolTable* symbols) {
   if (available == 0) return {false, bytes, available, address};
   const OperandFormat format = OperandFormatTable[bytes[0]];
   const uint16_t length = LengthOf(format);
@@ -57,6 +95,7 @@ Disassembled DisassembleOne(DebugConsole& console, const uint8_t* bytes, uint16_
     const auto target = static_cast<uint16_t>(address + 2 + static_cast<int8_t>(OneByteOperand(bytes)));
     screen.WriteHexWord(pos, target);
   }
+  if (symbols != nullptr && !symbols->empty()) WriteNames(screen, *symbols, format, bytes, address);
   console.ScrollConsole();
   return {true, bytes + length, static_cast<uint16_t>(available - length), static_cast<uint16_t>(address + length)};
 }

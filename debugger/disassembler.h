@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "debugger/debug_transcript.h"
+#include "debugger/symbol_table.h"
 
 namespace debugger {
 
@@ -21,6 +22,17 @@ struct Disassembled {
 
 // Fails, writing nothing and returning its inputs, when no byte is available
 // or the instruction is longer than the bytes available.
-Disassembled DisassembleOne(DebugConsole& console, const uint8_t* bytes, uint16_t available, uint16_t address);
+//
+// With symbols, the line goes on to the right of the operand: the label of
+// the instruction's own address at column 32, and the name of the address
+// its operand names (a branch or jump target, a zero-page or absolute
+// operand, an indirect one's pointer) at column 48, each cut to fit the 80
+// columns. Without any, the line is as above.
+Disassembled DisassembleOne(DebugConsole& console, const uint8_t* bytes, uint16_t available, uint16_t address,
+                            const SymbolTable* symbols = nullptr);
+
+// The columns of those names.
+inline constexpr int kLabelColumn = 32;
+inline constexpr int kOperandNameColumn = 48;
 
 }  // namespace debugger

@@ -1,15 +1,16 @@
-// Old-format graphics data files of arbitrary content converted into
-// TEMP$$$X.DRW. The input is the file's data block, repeated to fill its
+// Old-format graphics data files of arbitrary content converted in the
+// transfer buffer. The input is the file's data block, repeated to fill its
 // 0x6000 bytes, so that a short input still reaches every part of the block.
-// Each conversion must refuse or write exactly what a plain model of the
-// conversion rules gives, never touch memory outside the block, and leave the
-// old file as it was.
+// Each conversion must refuse or give exactly what a plain model of the
+// conversion rules gives, never touch memory outside the block, write no file
+// and leave the old file as it was.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "graphics/old_data_file.h"
@@ -57,9 +58,8 @@ std::optional<std::vector<uint8_t>> Model(std::vector<uint8_t> block) {
   if (start < end + 0x2001 || start > kBlock) return std::nullopt;
   if (last && (lowest < *last || highest > 0xE000)) return std::nullopt;
   for (std::size_t i = start; i < kBlock; ++i) block[i - 0x1000] = block[i];
-  std::vector<uint8_t> file = {0x00, 0x00, 0x00, 0x00, 0x00, 0x50};
-  file.insert(file.end(), block.begin(), block.begin() + 0x5000);
-  return file;
+  block.resize(0x5000);
+  return block;
 }
 
 [[noreturn]] void Fail(const char* what) {
@@ -77,15 +77,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   for (std::size_t i = 0; size != 0 && i < kBlock; ++i) block[i] = data[i % size];
   const std::vector<uint8_t> file = std::vector<uint8_t>{0x00, 0x00, 0x00, 0x80, 0x00, 0x60} + block;
   rig->directory.Write("OLD.DRW", file);
-  std::filesystem::remove(rig->directory / graphics::kConvertedFileName);
 
   uint16_t handle = kNotOpen;
   const bool ok = graphics::ConvertOldDataFile(rig->files, {handle, "OLD.DRW"}, rig->images.transfer_buffer());
   const std::optional<std::vector<uint8_t>> expected = Model(block);
   if (ok != expected.has_value()) Fail(ok ? "converted a file the rules refuse" : "refused a convertible file");
-  const std::vector<uint8_t> written = rig->directory.Read(graphics::kConvertedFileName);
-  if (ok && written != *expected) Fail("the converted file differs from the rules");
-  if (!ok && !written.empty()) Fail("a refused conversion wrote a file");
+  const auto& converted = rig->images.transfer_buffer();
+  if (ok && !std::equal(expected->begin(), expected->end(), converted.begin())) {
+    Fail("the converted data differ from the rules");
+  }
+  if (rig->directory.List() != std::vector<std::string>{"OLD.DRW"}) Fail("the conversion wrote a file");
   if (rig->directory.Read("OLD.DRW") != file) Fail("the old file changed");
   if (handle != kNotOpen) Fail("the old file was left open");
   return 0;

@@ -6,40 +6,73 @@ namespace {
 constexpr uint8_t kCarriageReturn = 0x0D;
 constexpr uint8_t kLineFeed = 0x0A;
 constexpr uint8_t kEndOfFile = 0x1A;
+// The file is read a block at a time, not a DOS call a byte.
+constexpr uint16_t kReadBlock = 512;
 
 void BlankFill(EntryName& slot) { slot.fill(' '); }
+
+// The list's rules, a byte at a time.
+class ListReader {
+ public:
+  explicit ListReader(AnimationList& list) : list_(list) {
+    list_.count = 0;
+    BlankFill(list_.slots[0]);
+  }
+
+  // False once nothing that follows can change the list.
+  bool Take(uint8_t byte) {
+    if (byte == kEndOfFile) {
+      End();
+      return false;
+    }
+    if (byte == kLineFeed) return true;
+    if (byte == kCarriageReturn) {
+      if (position_ == 0) return true;
+      if (++list_.count == kAnimationListSlots) return false;
+      BlankFill(list_.slots[list_.count]);
+      position_ = 0;
+      return true;
+    }
+    if (byte == ' ' && position_ == 0) return true;
+    // The rest of a long line is ignored.
+    if (position_ == kNameLength) return true;
+    list_.slots[list_.count][position_++] = static_cast<char>(byte);
+    // The 256th name whole: whatever follows, it counts (at its CR or at the
+    // end of the file) and the list is one too long.
+    if (list_.count == kAnimationListSlots - 1 && position_ == kNameLength) {
+      ++list_.count;
+      return false;
+    }
+    return true;
+  }
+
+  // A last line without CR still counts.
+  void End() {
+    if (position_ > 0) ++list_.count;
+  }
+
+ private:
+  AnimationList& list_;
+  uint16_t position_ = 0;
+};
 
 }  // namespace
 
 bool ReadAnimationList(board_link::FileServices& files, board_link::FileRecord file, AnimationList& list) {
   if (!files.Open(file)) return false;
-  list.count = 0;
-  BlankFill(list.slots[0]);
-  uint16_t position = 0;
-  for (;;) {
-    const board_link::FileServices::Value read = files.ReadByte(file);
+  ListReader reader(list);
+  std::array<uint8_t, kReadBlock> block;
+  for (bool reading = true; reading;) {
+    const board_link::FileServices::Transferred read = files.Read(file, block.data(), kReadBlock);
     if (!read.ok) {
       files.Close(file);
       return false;
     }
-    const auto byte = static_cast<uint8_t>(read.value);
-    if (!read.complete || byte == kEndOfFile) {
-      // A last line without CR still counts.
-      if (position > 0) ++list.count;
+    if (read.count == 0) {
+      reader.End();
       break;
     }
-    if (byte == kLineFeed) continue;
-    if (byte == kCarriageReturn) {
-      if (position == 0) continue;
-      if (++list.count == kAnimationListSlots) break;
-      BlankFill(list.slots[list.count]);
-      position = 0;
-      continue;
-    }
-    if (byte == ' ' && position == 0) continue;
-    // The rest of a long line is ignored.
-    if (position == kNameLength) continue;
-    list.slots[list.count][position++] = static_cast<char>(byte);
+    for (uint16_t i = 0; i < read.count && reading; ++i) reading = reader.Take(block[i]);
   }
   return files.Close(file);
 }

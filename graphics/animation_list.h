@@ -20,11 +20,12 @@ struct AnimationList {
   uint16_t count = 0;
 };
 
-// Reads the file byte by byte: CR ends a line, LF is ignored wherever it
+// Reads the file's bytes in order: CR ends a line, LF is ignored wherever it
 // stands, 0x1A or the end of the file ends the list. Leading blanks and empty
 // lines are skipped; a name is a line's first 8 characters as they are,
-// blank-filled. Stops at the 256th name. False when the file cannot be
-// opened, read or closed.
+// blank-filled. Stops where nothing can change the list any more: at 0x1A,
+// and once a 256th name has its 8 characters or its CR. False when the file
+// cannot be opened, read or closed.
 bool ReadAnimationList(board_link::FileServices& files, board_link::FileRecord file, AnimationList& list);
 
 }  // namespace graphics

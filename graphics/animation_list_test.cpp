@@ -57,14 +57,36 @@ TEST(ReadAnimationList, LinesBecomeBlankFilledNamesOfEightCharacters) {
   }
 }
 
-TEST(ReadAnimationList, StopsAtTheTwoHundredFiftySixthName) {
+TEST(ReadAnimationList, StopsWhereNothingCanChangeTheListAnyMore) {
+  std::string names_255;
+  for (int i = 0; i < 255; ++i) names_255 += "N" + std::to_string(i) + "\r\n";
+  constexpr std::uintmax_t kHuge = std::uintmax_t{64} << 30;  // sparse: no disk, and far too long to read
+  struct Case {
+    const char* what;
+    std::string head;
+    std::uintmax_t zeros_behind;  // a tail of 0x00 bytes, which a reader that went on would take as a name
+    std::size_t count;
+    std::string last;
+  };
+  const Case cases[] = {
+      {"a 256th name ended by its CR", names_255 + "N255\r", kHuge, 256, "N255    "},
+      {"a 256th name of 8 characters, before its CR", names_255 + "ABCDEFGHIJ", kHuge, 256, "ABCDEFGH"},
+      {"0x1A", "ONE\r\x1A", kHuge, 1, "ONE     "},
+      {"20 MiB on one line without CR: every byte read for a CR, quickly", "RUN1", 20u << 20, 1,
+       std::string("RUN1\0\0\0\0", 8)},
+  };
   auto rig = std::make_unique<LinkRig>(FarEnd::kScripted, false);
-  std::string contents;
-  for (int i = 0; i < 300; ++i) contents += "N" + std::to_string(i) + "\r\n";
-  const Read read = ReadList(*rig, contents);
-  EXPECT_TRUE(read.ok);
-  ASSERT_EQ(read.names.size(), 256u);
-  EXPECT_EQ(read.names[255], "N255    ");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    rig->directory.Write("WALK.LST", std::vector<uint8_t>(c.head.begin(), c.head.end()));
+    std::filesystem::resize_file(rig->directory / "WALK.LST", c.head.size() + c.zeros_behind);
+    uint16_t handle = board_link::kNotOpen;
+    auto list = std::make_unique<AnimationList>();
+    EXPECT_TRUE(ReadAnimationList(rig->files, {handle, "WALK.LST"}, *list));
+    ASSERT_EQ(list->count, c.count);
+    EXPECT_EQ(std::string(list->slots[c.count - 1].begin(), list->slots[c.count - 1].end()), c.last);
+    EXPECT_EQ(handle, board_link::kNotOpen) << "closed again";
+  }
 }
 
 TEST(ReadAnimationList, AFileThatCannotBeOpenedIsFalse) {

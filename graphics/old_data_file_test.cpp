@@ -50,17 +50,19 @@ uint16_t PointerAt(const std::vector<uint8_t>& data, std::size_t at) {
 
 struct Conversion {
   bool ok;
-  std::vector<uint8_t> converted;  // TEMP$$$X.DRW
-  std::vector<uint8_t> original;   // the old file afterwards
+  std::vector<uint8_t> data;      // the transfer buffer's first 0x5000 bytes, when converted
+  std::vector<uint8_t> original;  // the old file afterwards
 };
 
 Conversion Convert(LinkRig& rig, const std::vector<uint8_t>& file) {
   rig.directory.Write("OLDSET.DRW", file);
-  std::filesystem::remove(rig.directory / kConvertedFileName);
   uint16_t handle = board_link::kNotOpen;
+  const auto& block = rig.images.transfer_buffer();
   const bool ok = ConvertOldDataFile(rig.files, {handle, "OLDSET.DRW"}, rig.images.transfer_buffer());
   EXPECT_EQ(handle, board_link::kNotOpen) << "closed on every way out";
-  return {ok, rig.directory.Read(kConvertedFileName), rig.directory.Read("OLDSET.DRW")};
+  EXPECT_EQ(rig.directory.List(), std::vector<std::string>{"OLDSET.DRW"}) << "no file of its own";
+  return {ok, ok ? std::vector<uint8_t>(block.begin(), block.begin() + 0x5000) : std::vector<uint8_t>{},
+          rig.directory.Read("OLDSET.DRW")};
 }
 
 TEST(ConvertOldDataFile, MovesTheStructuresDownAndLowersEveryPointerButTheCharacterSets) {
@@ -75,10 +77,7 @@ TEST(ConvertOldDataFile, MovesTheStructuresDownAndLowersEveryPointerButTheCharac
   const Conversion c = Convert(*rig, file);
   ASSERT_TRUE(c.ok);
   EXPECT_EQ(c.original, file) << "the old file is only read";
-  ASSERT_EQ(c.converted.size(), 0x5006u);
-  EXPECT_EQ(std::vector<uint8_t>(c.converted.begin(), c.converted.begin() + 6),
-            (std::vector<uint8_t>{0x00, 0x00, 0x00, 0x00, 0x00, 0x50}));
-  const std::vector<uint8_t> data(c.converted.begin() + 6, c.converted.end());
+  const std::vector<uint8_t>& data = c.data;
   const uint16_t expected_pointers[] = {0xC800, 0x0003, 0xC000, 0xB800, 0x1234, 0xB400, 0xB000, 0xD500};
   for (int i = 0; i < 8; ++i) {
     SCOPED_TRACE(i);
@@ -117,7 +116,6 @@ TEST(ConvertOldDataFile, TheLastPointerMustLeaveRoomAfterTheDirectoryAndLieInThe
     entries.push_back({'S', c.last_pointer});
     const Conversion conversion = Convert(*rig, OldFile(OldBlock(entries)));
     EXPECT_EQ(conversion.ok, c.converts);
-    EXPECT_EQ(conversion.converted.size(), c.converts ? 0x5006u : 0u) << "nothing written when refused";
   }
 }
 
@@ -141,7 +139,6 @@ TEST(ConvertOldDataFile, EveryPointerMustLeadIntoTheStructuresThatMove) {
     SCOPED_TRACE(c.what);
     const Conversion conversion = Convert(*rig, OldFile(OldBlock({{'B', c.other_pointer}, {'C', 0x0000}, {'S', 0xC000}})));
     EXPECT_EQ(conversion.ok, c.converts);
-    EXPECT_EQ(conversion.converted.size(), c.converts ? 0x5006u : 0u) << "nothing written when refused";
   }
 }
 
@@ -150,8 +147,7 @@ TEST(ConvertOldDataFile, ADirectoryOfCharacterSetsAloneConvertsWithNothingMoved)
   const std::vector<uint8_t> block = OldBlock({{'C', 0x0001}, {'C', 0x0002}});
   const Conversion c = Convert(*rig, OldFile(block));
   ASSERT_TRUE(c.ok);
-  ASSERT_EQ(c.converted.size(), 0x5006u);
-  EXPECT_TRUE(std::equal(block.begin(), block.begin() + 0x5000, c.converted.begin() + 6));
+  EXPECT_TRUE(std::equal(block.begin(), block.begin() + 0x5000, c.data.begin()));
 }
 
 TEST(ConvertOldDataFile, RefusesAFileItCannotReadWhole) {

@@ -22,7 +22,6 @@ constexpr char kCantLoadData[] = "Can't load this data file.";
 constexpr char kCantConvert[] = "Can't convert this old format data to the new format.";
 
 static_assert(kNameLength + sizeof kVideoExtension == kSetPathSize);
-static_assert(sizeof kConvertedFileName == kSetPathSize);
 
 std::size_t WithoutTrailingBlanks(const char* name, std::size_t length) {
   while (length > 0 && name[length - 1] == ' ') --length;
@@ -102,20 +101,24 @@ void SetFiles::SaveGraphicsSet() {
   screen_.RestoreScreen();
 }
 
-void SetFiles::LoadDataFile() {
+bool SetFiles::LoadDataFile() {
   UseConvertedFile = false;
   const board_link::FileServices::Size size = files_.FileSize(pair_.data.record());
   if (size.ok && size.size == kOldDataFileSize) {
     if (!ConvertOldDataFile(files_, pair_.data.record(), images_.transfer_buffer())) {
       Message(kCantConvert);
-      return;
+      return false;
     }
     UseConvertedFile = true;
   }
   prompt_.ShowPrompt(kLoadingData);
-  if (!images_.UploadProgramImage(UseConvertedFile ? converted_.record() : pair_.data.record())) {
-    Message(kCantLoadData);
-  }
+  // The converted data go from the transfer buffer as they are; a file's
+  // records must lie in the set's part of program memory, or the editor
+  // would take whatever lay there for its set.
+  const bool loaded = UseConvertedFile ? images_.UploadProgramBuffer(kNewDataLength)
+                                       : images_.UploadProgramImageBelow(pair_.data.record(), kNewDataLength);
+  if (!loaded) Message(kCantLoadData);
+  return loaded;
 }
 
 void SetFiles::RequestSetName() {
@@ -152,14 +155,18 @@ void SetFiles::LoadGraphicsSet() {
     EndWith(kCantLoadVideo);
     return;
   }
-  LoadDataFile();
+  const bool loaded = LoadDataFile();
   if (!mailbox_.EditorExchange(EditorCommand::kTransferEnd)) {
     EndWith(kCantTalkToBoard);
     return;
   }
-  RequestSetName();
-  // Its result is not looked at.
-  mailbox_.EditorExchange(EditorCommand::kSetSetName);
+  // A set that did not load keeps its name, so that S and Enter never put
+  // whatever the editor holds over the files that failed.
+  if (loaded) {
+    RequestSetName();
+    // Its result is not looked at.
+    mailbox_.EditorExchange(EditorCommand::kSetSetName);
+  }
   screen_.RestoreScreen();
   directory_.LoadDirectory();
 }

@@ -48,7 +48,8 @@ class SetFiles {
 
   // S: offers the editor's set name, saves name.VID and name.DRW.
   void SaveGraphicsSet();
-  // L: loads name.VID and name.DRW (or its conversion), names the set, fetches the directory.
+  // L: loads name.VID and name.DRW (or its conversion), fetches the directory;
+  // the set takes the name only when both files loaded.
   void LoadGraphicsSet();
 
   const SetFilePair& pair() const { return pair_; }
@@ -62,8 +63,9 @@ class SetFiles {
   }
   // The save question with the editor's name for its set in it.
   void BuildSavePrompt(const EntryName& current);
-  // Loads the data file, converting one of the old layout; what failed is shown.
-  void LoadDataFile();
+  // Loads the data file, converting one of the old layout; what failed is
+  // shown, and false returned.
+  bool LoadDataFile();
   // The set name the editor is given: the .DRW path up to its first ".", blank-filled to 8.
   void RequestSetName();
   // Whether Enter may save under the editor's name for its set.
@@ -76,7 +78,6 @@ class SetFiles {
   EditorMailbox& mailbox_;
   DirectoryScreen& directory_;
   SetFilePair pair_;
-  board_link::NamedFile<sizeof kConvertedFileName> converted_{board_link::kNotOpen, "TEMP$$$X.DRW"};
   bool UseConvertedFile = false;
   // The name L gave the set, when it is the whole name typed there: the
   // editor offering it back names the files the user loaded, directory and all.

@@ -24,11 +24,18 @@ bool FileServices::Create(FileRecord record) {
   return true;
 }
 
-bool FileServices::CreateTemporary(uint16_t& handle, char* path, std::size_t capacity) {
-  const platform::DosResult created = dos_.CreateTemporaryFile(path, capacity);
+bool FileServices::CreateReplacement(FileRecord record) {
+  const platform::DosResult created = dos_.CreateReplacementFile(record.path);
   if (!created.ok) return false;
-  handle = static_cast<uint16_t>(created.value);
+  record.handle = static_cast<uint16_t>(created.value);
   return true;
+}
+
+bool FileServices::CommitReplacement(FileRecord record) {
+  if (record.handle == kNotOpen) return false;
+  const platform::DosResult committed = dos_.CommitReplacementFile(record.handle);
+  record.handle = kNotOpen;
+  return committed.ok;
 }
 
 bool FileServices::Close(FileRecord record) {
@@ -76,15 +83,8 @@ FileServices::Size FileServices::FileSize(FileRecord record) {
   return size;
 }
 
-bool FileServices::MayCreate(const char* path) {
-  // The attributes, not an open: an open would look along the APPEND path too.
-  const platform::DosResult found = dos_.GetFileAttributes(path);
-  if (!found.ok) return found.error == platform::DosError::kFileNotFound;
-  return (found.value & (platform::DosFiles::kAttributeReadOnly | platform::DosFiles::kAttributeDirectory)) == 0;
+bool FileServices::IsAmbiguous(const char* path) {
+  return dos_.GetFileAttributes(path).error == platform::DosError::kAmbiguousName;
 }
-
-bool FileServices::Rename(const char* from, const char* to) { return dos_.RenameFile(from, to).ok; }
-
-bool FileServices::Delete(const char* path) { return dos_.DeleteFile(path).ok; }
 
 }  // namespace board_link

@@ -72,16 +72,18 @@ class FileServices {
   // Opens, seeks to the end and closes; the record's handle is as it was afterwards.
   Size FileSize(FileRecord record);
 
-  // Whether creating `path` would be allowed: no such file yet, or one that
-  // opens for writing (a read-only file or a directory would refuse).
-  bool MayCreate(const char* path);
-  // A new file of a unique name in the directory that `path` names (empty, or
-  // ending in '\\' or ':'), created exclusively, so that it never meets a
-  // user's file; the name is appended to `path`, whose buffer holds `capacity`.
-  bool CreateTemporary(uint16_t& handle, char* path, std::size_t capacity);
-  // Renames and deletes, for saving beside a file and replacing it when complete.
-  bool Rename(const char* from, const char* to);
-  bool Delete(const char* path);
+  // Whether `path` names no file only because more than one file differs
+  // from it in letter case alone, so that the name cannot choose between them.
+  bool IsAmbiguous(const char* path);
+
+  // A save's file: written under no name of its own (or one that meets no
+  // user's file), then put in place of the file the record names in one
+  // step, keeping that file's mode, and through a symbolic link to its
+  // target. Closing it uncommitted removes it, so a failed save keeps the
+  // earlier file. A read-only file or a directory is not replaced.
+  bool CreateReplacement(FileRecord record);
+  // Puts it in place and closes it; on failure it is removed.
+  bool CommitReplacement(FileRecord record);
 
  private:
   platform::Dos& dos_;

@@ -1,46 +1,20 @@
 #include "link/memory_image.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace board_link {
-namespace {
 
-constexpr uint32_t kMemoryTop = 0x10000;
-// The longest path a temporary file beside the record's may have.
-constexpr std::size_t kMaxPath = 128;
-
-// The record's directory (and drive), where the temporary file goes.
-bool DirectoryOf(const char* path, char (&directory)[kMaxPath]) {
-  const char* name = path;
-  for (const char* p = path; *p != '\0'; ++p) {
-    if (*p == '\\' || *p == '/' || *p == ':') name = p + 1;
-  }
-  const auto length = static_cast<std::size_t>(name - path);
-  if (length + platform::DosFiles::kTemporaryNameRoom > kMaxPath) return false;
-  std::memcpy(directory, path, length);
-  directory[length] = '\0';
-  return true;
-}
-
-}  // namespace
-
-MemoryImageFile::RecordHeader MemoryImageFile::ReadRecordHeader(FileRecord record) {
-  RecordHeader header{HeaderRead::kRecord, 0, 0, 0};
+MemoryImageFile::HeaderFromFile MemoryImageFile::ReadRecordHeader(FileRecord record) {
+  HeaderFromFile read_header{HeaderRead::kRecord, {0, 0, 0}};
+  RecordHeader& header = read_header.header;
   // A header cut short anywhere ends the upload with success; its partial header is not used.
   for (uint16_t* word : {&header.bank, &header.start, &header.length}) {
     const FileServices::Value read = files_.ReadWord(record);
-    if (!read.ok) return {HeaderRead::kFailure, 0, 0, 0};
-    if (!read.complete) return {HeaderRead::kEndOfFile, 0, 0, 0};
+    if (!read.ok) return {HeaderRead::kFailure, {0, 0, 0}};
+    if (!read.complete) return {HeaderRead::kEndOfFile, {0, 0, 0}};
     *word = read.value;
   }
-  return header;
-}
-
-MemoryImageFile::Placement MemoryImageFile::PlaceRecord(const RecordHeader& header, const MemoryLayout& memory) {
-  const uint32_t address = header.bank * memory.bank_size + header.start;
-  const bool fits = header.bank <= memory.highest_bank && address <= 0xFFFF && address + header.length <= kMemoryTop;
-  return {fits, static_cast<uint16_t>(address)};
+  return read_header;
 }
 
 MemoryImageFile::Sent MemoryImageFile::SendBlocks(FileRecord record, MemorySpace space, uint16_t address,
@@ -62,23 +36,34 @@ MemoryImageFile::Sent MemoryImageFile::SendBlocks(FileRecord record, MemorySpace
   return Sent::kWhole;
 }
 
-bool MemoryImageFile::SendRecords(FileRecord record, const MemoryLayout& memory) {
+bool MemoryImageFile::SendRecords(FileRecord record, const MemoryLayout& memory, uint32_t area_end) {
   for (;;) {
-    const RecordHeader header = ReadRecordHeader(record);
-    if (header.read != HeaderRead::kRecord) return header.read == HeaderRead::kEndOfFile;
+    const HeaderFromFile read = ReadRecordHeader(record);
+    if (read.read != HeaderRead::kRecord) return read.read == HeaderRead::kEndOfFile;
     // Every limit is checked before any data of the record is sent.
-    const Placement placed = PlaceRecord(header, memory);
+    const Placement placed = PlaceRecord(read.header, memory, area_end);
     if (!placed.fits) return false;
-    const Sent sent = SendBlocks(record, memory.space, placed.address, header.length);
+    const Sent sent = SendBlocks(record, memory.space, placed.address, read.header.length);
     if (sent != Sent::kWhole) return sent == Sent::kDataEnded;
   }
 }
 
-bool MemoryImageFile::Upload(FileRecord record, const MemoryLayout& memory) {
+bool MemoryImageFile::Upload(FileRecord record, const MemoryLayout& memory, uint32_t area_end) {
   if (!files_.Open(record)) return false;
-  const bool ok = SendRecords(record, memory);
+  const bool ok = SendRecords(record, memory, area_end);
   files_.Close(record);
   return ok;
+}
+
+bool MemoryImageFile::UploadProgramBuffer(uint16_t length) {
+  for (uint16_t sent = 0; sent < length;) {
+    const auto block = static_cast<uint16_t>(std::min<uint32_t>(length - sent, kLargestTransferBlock));
+    if (!protocol_.WriteMemory(MemorySpace::kProgram, sent, buffer_.data() + sent, block, ExchangeKind::kTransfer)) {
+      return false;
+    }
+    sent = static_cast<uint16_t>(sent + block);
+  }
+  return true;
 }
 
 bool MemoryImageFile::WriteDownload(FileRecord record, const MemoryLayout& memory, uint16_t length) {
@@ -95,17 +80,14 @@ bool MemoryImageFile::WriteDownload(FileRecord record, const MemoryLayout& memor
 // replaces, and renamed over it only once complete, so a failed save keeps
 // the last good one and never touches another file of the user's.
 bool MemoryImageFile::Download(FileRecord record, const MemoryLayout& memory, uint16_t length) {
-  // Renaming over the earlier file would replace one that creating it refuses.
-  if (!files_.MayCreate(record.path)) return false;
-  char temp_path[kMaxPath];
-  if (!DirectoryOf(record.path, temp_path)) return false;
-  uint16_t temp_handle = kNotOpen;
-  const FileRecord temp{temp_handle, temp_path};
-  if (!files_.CreateTemporary(temp_handle, temp_path, sizeof temp_path)) return false;
-  const bool written = WriteDownload(temp, memory, length);
-  const bool closed = files_.Close(temp);
-  if (written && closed && files_.Rename(temp_path, record.path)) return true;
-  files_.Delete(temp_path);
+  // Written into a file of the save's own and put in place of the earlier
+  // file only once complete, so a failed save keeps the last good one and
+  // never touches another file of the user's.
+  uint16_t handle = kNotOpen;
+  const FileRecord replacement{handle, record.path};
+  if (!files_.CreateReplacement(replacement)) return false;
+  if (WriteDownload(replacement, memory, length) && files_.CommitReplacement(replacement)) return true;
+  files_.Close(replacement);
   return false;
 }
 

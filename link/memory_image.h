@@ -9,28 +9,29 @@
 
 #include "link/board_protocol.h"
 #include "link/file_record.h"
+#include "link/image_records.h"
 
 namespace board_link {
 
-struct MemoryLayout {
-  MemorySpace space;
-  uint32_t bank_size;
-  uint16_t highest_bank;
-};
-
-inline constexpr MemoryLayout kProgramMemory{MemorySpace::kProgram, 0x8000, 1};
-inline constexpr MemoryLayout kVideoMemory{MemorySpace::kVideo, 0x2000, 7};
 inline constexpr uint16_t kProgramDownloadLength = 0x5000;
 inline constexpr uint16_t kVideoDownloadLength = 0x2000;
 inline constexpr std::size_t kTransferBufferSize = 0x6000;
-inline constexpr uint16_t kRecordHeaderSize = 6;
 
 class MemoryImageFile {
  public:
   MemoryImageFile(FileServices& files, BoardProtocol& protocol) : files_(files), protocol_(protocol) {}
 
-  bool UploadProgramImage(FileRecord record) { return Upload(record, kProgramMemory); }
-  bool UploadVideoImage(FileRecord record) { return Upload(record, kVideoMemory); }
+  bool UploadProgramImage(FileRecord record) { return Upload(record, kProgramMemory, kMemoryTop); }
+  bool UploadVideoImage(FileRecord record) { return Upload(record, kVideoMemory, kMemoryTop); }
+  // Into the part of program memory below `area_end` only (a graphics set's
+  // own part): a record reaching past it fails as one that breaks a limit
+  // does, before any of its data is sent.
+  bool UploadProgramImageBelow(FileRecord record, uint32_t area_end) {
+    return Upload(record, kProgramMemory, area_end);
+  }
+  // The first `length` bytes of the transfer buffer into program memory from
+  // 0x0000, in the blocks an upload of them as a one-record file would send.
+  bool UploadProgramBuffer(uint16_t length);
   bool DownloadProgramImage(FileRecord record) { return Download(record, kProgramMemory, kProgramDownloadLength); }
   bool DownloadVideoImage(FileRecord record) { return Download(record, kVideoMemory, kVideoDownloadLength); }
 
@@ -39,24 +40,16 @@ class MemoryImageFile {
 
  private:
   enum class HeaderRead : uint8_t { kRecord, kEndOfFile, kFailure };
-  struct RecordHeader {
+  struct HeaderFromFile {
     HeaderRead read;
-    uint16_t bank;
-    uint16_t start;
-    uint16_t length;
-  };
-  // Where a record's data land, when its bank, start and length keep within the memory.
-  struct Placement {
-    bool fits;
-    uint16_t address;
+    RecordHeader header;
   };
   // kDataEnded: the file ended inside the record's data, which ends the upload with success.
   enum class Sent : uint8_t { kWhole, kDataEnded, kFailure };
 
-  bool Upload(FileRecord record, const MemoryLayout& memory);
-  bool SendRecords(FileRecord record, const MemoryLayout& memory);
-  RecordHeader ReadRecordHeader(FileRecord record);
-  static Placement PlaceRecord(const RecordHeader& header, const MemoryLayout& memory);
+  bool Upload(FileRecord record, const MemoryLayout& memory, uint32_t area_end);
+  bool SendRecords(FileRecord record, const MemoryLayout& memory, uint32_t area_end);
+  HeaderFromFile ReadRecordHeader(FileRecord record);
   // The record's data in blocks of up to 512 bytes, each acknowledged before the next is read.
   Sent SendBlocks(FileRecord record, MemorySpace space, uint16_t address, uint16_t length);
   bool Download(FileRecord record, const MemoryLayout& memory, uint16_t length);

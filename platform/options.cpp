@@ -12,6 +12,8 @@ enum class OptionKind : uint8_t {
   kFlag,      // no value: sets `flag`
   kEndpoint,  // =WHERE: what stands behind COM `com_port`
   kIrqLine,   // =LINE: the interrupt line COM `com_port` is wired to
+  kProgram,   // =VALUE: the program's own, handed to it as given
+  kPicture,   // =FILE.png: where the simulated console's picture is kept
 };
 
 struct OptionRow {
@@ -35,6 +37,8 @@ constexpr OptionRow kOptionTable[] = {
     {"--com2-irq", OptionKind::kIrqLine, nullptr, 2},
     {"--com3-irq", OptionKind::kIrqLine, nullptr, 3},
     {"--com4-irq", OptionKind::kIrqLine, nullptr, 4},
+    {"--symbols", OptionKind::kProgram, nullptr, 0},
+    {"--console-screen", OptionKind::kPicture, nullptr, 0},
 };
 
 constexpr std::string_view kUsage =
@@ -51,6 +55,11 @@ constexpr std::string_view kUsage =
     "                  usual: 4 for COM1 and COM3, 3 for COM2 and COM4)\n"
     "  --mono          the PC has a monochrome display (video mode 7)\n"
     "  --quiet         the speaker stays silent (no terminal bell)\n"
+    "  --symbols=FILE  ld65's label file (-Ln) or debug information (--dbgfile)\n"
+    "                  for the debugger; may be given more than once\n"
+    "  --console-screen=FILE.png\n"
+    "                  the built-in simulated board's console picture (256x240),\n"
+    "                  written to FILE.png once a second, each replacing the last\n"
     "  -h, --help      show this text and exit\n"
     "  --version       show the version and exit\n"
     "  --              every word after it is PORT or IRQ, not an option\n"
@@ -119,6 +128,19 @@ OptionsResult ParseOption(std::string_view word, Options& options) {
       if (!ParseIrqLine(value, options.com_irq_lines[row->com_port - 1])) {
         return Failure("quiv: option '%.*s%s' needs an interrupt line 3-7, as in --com3-irq=5", name);
       }
+      break;
+    case OptionKind::kProgram:
+      if (value.empty()) return Failure("quiv: option '%.*s%s' needs a value, as in --symbols=game.dbg", name);
+      if (options.program_option_count == Options::kMaxProgramOptions) {
+        return Failure("quiv: option '%.*s%s' is given too often", name);
+      }
+      options.program_options[options.program_option_count++] = word;
+      break;
+    case OptionKind::kPicture:
+      if (value.empty()) {
+        return Failure("quiv: option '%.*s%s' needs a file, as in --console-screen=console.png", name);
+      }
+      options.console_screen = value.data();  // the argument's rest, to its end
       break;
   }
   OptionsResult result;

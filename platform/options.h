@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstddef>
+#include <span>
 #include <string_view>
 
 namespace platform {
@@ -23,12 +24,22 @@ struct Options {
   bool version = false;
   bool monochrome = false;  // the BIOS reports video mode 7
   bool quiet = false;       // the speaker does not ring the terminal's bell
+  // --console-screen=FILE.png: the simulated board's console's picture, kept
+  // in that file; null without it. Points into the program's arguments.
+  const char* console_screen = nullptr;
   // What stands behind COM1-COM4 (--comN=WHERE), as given: "sim", a device
   // path or tcp:HOST:PORT. Empty: the default.
   std::array<std::string_view, kComPorts> com_endpoints{};
   // The interrupt line each COM port's UART is wired to (--comN-irq=LINE);
   // 0: the usual line of that port.
   std::array<int, kComPorts> com_irq_lines{};
+
+  // The program's own options (--symbols=FILE), word for word as given, for
+  // the program to read beside its command tail.
+  static constexpr std::size_t kMaxProgramOptions = 16;
+  std::array<std::string_view, kMaxProgramOptions> program_options{};
+  std::size_t program_option_count = 0;
+  std::span<const std::string_view> ProgramOptions() const { return {program_options.data(), program_option_count}; }
 
   std::array<char, kTailCapacity> tail{};
   std::size_t tail_length = 0;

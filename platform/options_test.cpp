@@ -111,5 +111,17 @@ TEST(Options, UsageNamesEveryOption) {
   }
 }
 
+TEST(Options, TheConsoleScreenTakesItsFile) {
+  const OptionsResult result = Parse({"--console-screen=shots/console.png", "2"});
+  ASSERT_TRUE(result.ok);
+  EXPECT_STREQ(result.options.console_screen, "shots/console.png");
+  EXPECT_EQ(result.options.CommandTail(), " 2");
+  EXPECT_EQ(Parse({}).options.console_screen, nullptr);
+  const OptionsResult empty = Parse({"--console-screen="});
+  EXPECT_FALSE(empty.ok);
+  EXPECT_EQ(empty.Error(), "quiv: option '--console-screen' needs a file, as in --console-screen=console.png");
+  EXPECT_NE(UsageText().find("--console-screen=FILE.png"), std::string_view::npos);
+}
+
 }  // namespace
 }  // namespace platform

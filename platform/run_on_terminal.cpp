@@ -9,8 +9,10 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "platform/serial/board_screen.h"
 #include "platform/serial/serial_endpoints.h"
 #include "platform/options.h"
 #include "platform/host/signal_pipe.h"
@@ -106,6 +108,7 @@ int RunPc(const Options& options, ProgramEntry entry, WallClock& clock,
   settings.serial_lines = endpoints.lines;
   settings.serial_line_names = endpoints.Names();
   settings.com_irq_lines = options.com_irq_lines;
+  settings.program_options = options.ProgramOptions();
   // The PC holds its megabyte of memory: it lives on the heap.
   auto pc = std::make_unique<Pc>(clock, settings);
   // Like DOS's APPEND: the utility images are found there when the current directory has none.
@@ -170,7 +173,20 @@ int RunOnTerminal(int argc, char** argv, ProgramEntry entry) {
     std::fprintf(stderr, "quiv: %.*s\n", static_cast<int>(unusable.size()), unusable.data());
     return kExitUsage;
   }
+  std::optional<BoardScreen> screen;
+  if (options.console_screen != nullptr) {
+    screen.emplace(*endpoints, clock, options.console_screen);
+    if (const char* failed = screen->Start()) {
+      endpoints->Close();
+      std::fprintf(stderr, "quiv: --console-screen=%s: %s\n", options.console_screen, failed);
+      return kExitUsage;
+    }
+  }
   const int exit_code = RunPc(options, entry, clock, opened, signals);
+  if (screen.has_value() && screen->failure() != nullptr) {
+    std::fprintf(stderr, "quiv: --console-screen=%s: %s\n", options.console_screen, screen->failure());
+  }
+  screen.reset();
   endpoints->Close();
   return exit_code;
 }

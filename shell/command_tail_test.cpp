@@ -29,6 +29,7 @@ TEST(ParseCommandTail, PortDigitAndInterruptCharacter) {
       {" 2 1", 0x2F8, 3},   // the keyboard's
       {" 3 2", 0x3E8, 4},   // the cascade's
       {" 4 C", 0x2E8, 3},   // low four bits of 'C' (0x43), not checked for a digit
+      {" 1 3", 0x3F8, 3},   // the lowest line a card may be jumpered to
       {" 1 7", 0x3F8, 7},
       {" 3 9", 0x3E8, 4},   // line 9 does not exist on the 8259: the table's line stays
       {" 2 ?", 0x2F8, 3},   // 0x3F & 0x0F = 15

@@ -5,6 +5,7 @@ namespace {
 
 constexpr char kResetNeeded[] = "Nintendo reset needs to be pressed.";
 constexpr char kCantLoadFile[] = "Can't load this file.";
+constexpr char kNameFitsMoreThanOne[] = "More than one file has this name in different letter case.";
 
 }  // namespace
 
@@ -18,17 +19,26 @@ bool FunctionKeys::Dispatch(uint16_t key_code) {
   return false;
 }
 
-void FunctionKeys::LoadIntoProgramMemory(board_link::FileRecord record, const ProgramLoad& load) {
-  if (images_.UploadProgramImage(record)) {
-    const board_link::BoardProtocol::Status polled = protocol_.PollStatus();
-    if (polled.answered) {
-      protocol_.SetStatus(static_cast<BoardStatus>(KeepStatusBits(polled.status) | load.bits));
-      prompt_.ShowMessageAndWait(kResetNeeded);
-      return;
-    }
+const char* FunctionKeys::LoadFailure(board_link::FileRecord record, const char* failure_text) {
+  // Picking one of two files that differ only in case would load one the user did not mean.
+  return files_.IsAmbiguous(record.path) ? kNameFitsMoreThanOne : failure_text;
+}
+
+bool FunctionKeys::LoadIntoProgramMemory(board_link::FileRecord record, const ProgramLoad& load) {
+  debugger_.RestoreBreakpoints();
+  if (!images_.UploadProgramImage(record)) {
+    prompt_.ShowMessageAndWait(LoadFailure(record, load.failure_text));
+    return false;
+  }
+  const board_link::BoardProtocol::Status polled = protocol_.PollStatus();
+  if (polled.answered) {
+    protocol_.SetStatus(static_cast<BoardStatus>(KeepStatusBits(polled.status) | load.bits));
+    prompt_.ShowMessageAndWait(kResetNeeded);
+    return true;
   }
   // Nothing is written to the board's status.
   prompt_.ShowMessageAndWait(load.failure_text);
+  return false;
 }
 
 void FunctionKeys::LoadUtility(board_link::FileRecord record, const ProgramLoad& load) {
@@ -59,8 +69,10 @@ void FunctionKeys::LoadProgramFile() {
   // Esc and an empty answer alike load nothing and say nothing.
   if (name.accepted && name.length != 0) {
     prompt_.ShowPrompt("Loading program memory, please wait...");
-    LoadIntoProgramMemory(board_link::AsFileRecord(prompt_.FileNameField),
-                          {nullptr, static_cast<BoardStatus>(StatusRunning | StatusHalted), kCantLoadFile});
+    if (LoadIntoProgramMemory(board_link::AsFileRecord(prompt_.FileNameField),
+                              {nullptr, static_cast<BoardStatus>(StatusRunning | StatusHalted), kCantLoadFile})) {
+      symbol_files_.LoadBeside(prompt_.FileNameField.buffer.data());
+    }
   }
   screen_.RestoreScreen();
 }
@@ -71,12 +83,15 @@ void FunctionKeys::LoadVideoFile() {
   if (name.accepted && name.length != 0) {
     prompt_.ShowPrompt("Loading video memory, please wait...");
     // The status is neither read nor written, and success shows nothing.
-    if (!images_.UploadVideoImage(board_link::AsFileRecord(prompt_.FileNameField))) prompt_.ShowMessageAndWait(kCantLoadFile);
+    const board_link::FileRecord record = board_link::AsFileRecord(prompt_.FileNameField);
+    if (!images_.UploadVideoImage(record)) prompt_.ShowMessageAndWait(LoadFailure(record, kCantLoadFile));
   }
   screen_.RestoreScreen();
 }
 
 void FunctionKeys::TogglePaging() {
+  // The other bank takes the processor's addresses where the breakpoints stand.
+  debugger_.RestoreBreakpoints();
   // The last confirmed status, not a fresh poll: two presses before the board's
   // new status is confirmed send the same frames twice.
   const BoardStatus status = status_.CurrentStatus;

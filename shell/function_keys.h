@@ -10,16 +10,26 @@
 #include "link/board_protocol.h"
 #include "link/file_record.h"
 #include "link/memory_image.h"
+#include "debugger/debugger.h"
 #include "shell/board_status.h"
 #include "shell/status_refresh.h"
+#include "shell/symbol_files.h"
 
 namespace shell {
 
 class FunctionKeys {
  public:
   FunctionKeys(console::Screen& screen, console::PromptLine& prompt, board_link::BoardProtocol& protocol,
-               board_link::MemoryImageFile& images, StatusRefresh& status)
-      : screen_(screen), prompt_(prompt), protocol_(protocol), images_(images), status_(status) {}
+               board_link::FileServices& files, board_link::MemoryImageFile& images, StatusRefresh& status,
+               debugger::Debugger& debugger, SymbolFiles& symbol_files)
+      : screen_(screen),
+        prompt_(prompt),
+        protocol_(protocol),
+        files_(files),
+        images_(images),
+        status_(status),
+        debugger_(debugger),
+        symbol_files_(symbol_files) {}
 
   // Runs the handler of a plain F1-F6; false for every other key code.
   bool Dispatch(uint16_t key_code);
@@ -38,15 +48,22 @@ class FunctionKeys {
     BoardStatus bits;
     const char* failure_text;
   };
-  // Uploads into program memory and tells the board what is now loaded.
-  void LoadIntoProgramMemory(board_link::FileRecord record, const ProgramLoad& load);
+  // Uploads into program memory and tells the board what is now loaded; true
+  // when both went through. The breakpoints give their bytes back first: the
+  // new code may not cover them all.
+  bool LoadIntoProgramMemory(board_link::FileRecord record, const ProgramLoad& load);
   void LoadUtility(board_link::FileRecord record, const ProgramLoad& load);
+  // What a load that failed says: that the name fits more than one file, or `failure_text`.
+  const char* LoadFailure(board_link::FileRecord record, const char* failure_text);
 
   console::Screen& screen_;
   console::PromptLine& prompt_;
   board_link::BoardProtocol& protocol_;
+  board_link::FileServices& files_;
   board_link::MemoryImageFile& images_;
   StatusRefresh& status_;
+  debugger::Debugger& debugger_;
+  SymbolFiles& symbol_files_;
   // The utility images, looked for by bare name in the current directory.
   board_link::NamedFile<12> debug_monitor_{board_link::kNotOpen, "QUIVMON.PRG"};
   board_link::NamedFile<12> graphics_editor_{board_link::kNotOpen, "QUIVPIX.PRG"};

@@ -60,6 +60,8 @@ void DebugKeyHandler(ModeContext& context, uint16_t key_code) { context.debugger
 
 void ReadyEnterHandler(ModeContext& context) { context.debugger.ReadyEnterHandler(); }
 
+void HaltedCheck(ModeContext& context) { context.debugger.HaltedCheck(); }
+
 void GraphicsEnterHandler(ModeContext& context) {
   context.debugger.DropTypedLine();
   context.graphics.GraphicsEnterHandler();
@@ -72,7 +74,7 @@ const std::array<ModeEntry, 8> ModeTable = {{
     {kGraphicsEditorStatus, kGraphicsHelp, GraphicsKeyHandler, GraphicsEnterHandler},
     {kRunningStatus, kNoCommandsHelp, IgnoreKey, ClearWorkArea},
     {kRunningStatus, kDebugHelp, DebugKeyHandler, NoEnterAction},
-    {kHaltedStatus, kDebugHelp, DebugKeyHandler, NoEnterAction},
+    {kHaltedStatus, kDebugHelp, DebugKeyHandler, HaltedCheck, HaltedCheck},
     {kReadyStatus, kDebugHelp, DebugKeyHandler, ReadyEnterHandler},
     {kNeedDebugCodeStatus, kNoCommandsHelp, IgnoreKey, ClearWorkArea},
     {kNotCommunicatingStatus, kInactiveHelp, IgnoreKey, ClearWorkArea},

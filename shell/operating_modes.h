@@ -38,12 +38,17 @@ struct ModeContext {
 
 using KeyHandler = void (*)(ModeContext& context, uint16_t key_code);
 using EnterHandler = void (*)(ModeContext& context);
+// Every confirmed poll that stays in the mode.
+using StayHandler = void (*)(ModeContext& context);
 
 struct ModeEntry {
   const char* status_text;  // 35 characters, for row 22 from column 44
   const char* help_text;    // 160 characters for rows 0-1, or 80 for row 0
   KeyHandler key_handler;
   EnterHandler enter_handler;
+  StayHandler stay_handler = NoStayAction;
+
+  static void NoStayAction(ModeContext&) {}
 };
 
 void IgnoreKey(ModeContext& context, uint16_t key_code);
@@ -58,6 +63,10 @@ void ClearWorkArea(ModeContext& context);
 void DebugKeyHandler(ModeContext& context, uint16_t key_code);
 // A cleared work area with a new prompt, and the ready command to the board.
 void ReadyEnterHandler(ModeContext& context);
+// Halted, newly or still: where the program stopped at one of the debugger's
+// breakpoints, it says so; with none set, nothing happens, as in
+// NoEnterAction.
+void HaltedCheck(ModeContext& context);
 // The graphics editor mode: the joypad legend and the set's directory, browsed with the keys.
 void GraphicsEnterHandler(ModeContext& context);
 void GraphicsKeyHandler(ModeContext& context, uint16_t key_code);

@@ -58,7 +58,8 @@ Quiv::Quiv(platform::Pc& pc)
       graphics_({screen_, prompt_, keyboard_, beeper_, ticks_, serial_, protocol_, files_, images_}),
       modes_{screen_, debugger_, graphics_},
       status_(protocol_, modes_),
-      function_keys_(screen_, prompt_, protocol_, images_, status_) {}
+      symbol_files_(screen_, prompt_, debugger_, files_),
+      function_keys_(screen_, prompt_, protocol_, files_, images_, status_, debugger_, symbol_files_) {}
 
 void Quiv::Run() {
   Startup();
@@ -73,6 +74,7 @@ void Quiv::Startup() {
   serial_.SerialOpen(ports_.SelectedPort, ports_.SelectedIrq);
   screen_.SetVideoMode();
   console::DrawMainScreen(screen_);
+  symbol_files_.LoadGiven(pc_.dos.ProgramOptions());
 }
 
 void Quiv::PrintBanner() {
@@ -90,24 +92,39 @@ void Quiv::MainLoop() {
     // Keys typed ahead are all handled before the board is polled again.
     do {
       const uint16_t key = keyboard_.ReadKey();
-      if (console::IsEscapeKey(key)) Shutdown();
+      if (console::IsEscapeKey(key)) Shutdown(0);
       if (!function_keys_.Dispatch(key)) status_.CurrentEntry->key_handler(modes_, key);
     } while (keyboard_.KeyWaiting());
   }
 }
 
-void Quiv::Shutdown() {
+void Quiv::Shutdown(uint8_t exit_code, bool interrupted) {
+  shutting_down_ = true;
+  // A user's program is never left with stray BRKs.
+  if (debugger_.HasBreakpoints()) {
+    if (interrupted) protocol_.Resync();
+    debugger_.RestoreBreakpoints();
+  }
   serial_.SerialClose();
   ticks_.RemoveTickHook();
   // The cursor at the start of the bottom row, the function-key bar's.
   screen_.SetCursor(console::kPromptLine.top_left);
-  pc_.dos.Terminate(0);
+  pc_.dos.Terminate(exit_code);
 }
 
 void QuivProgram(platform::Pc& pc) {
   // All of the program's state, made once at start-up.
   auto quiv = std::make_unique<Quiv>(pc);
-  quiv->Run();
+  try {
+    quiv->Run();
+  } catch (const platform::ProgramTerminated& end) {
+    // A signal or Ctrl-C three times ended the program in a wait, somewhere
+    // in its flow: it still takes the way out that Esc takes, with the exit
+    // code the end asked for. The end Shutdown itself gives, or one that
+    // comes while it runs, goes on at once.
+    if (quiv->shutting_down()) throw;
+    quiv->Shutdown(static_cast<uint8_t>(end.exit_code), true);
+  }
 }
 
 }  // namespace shell

@@ -18,6 +18,7 @@
 #include "shell/function_keys.h"
 #include "shell/operating_modes.h"
 #include "shell/status_refresh.h"
+#include "shell/symbol_files.h"
 
 namespace shell {
 
@@ -30,11 +31,20 @@ class Quiv {
   // Start-up, then the main loop until Esc or Ctrl-Break ends the program.
   [[noreturn]] void Run();
 
+  // The one way out, whatever ends the program (Esc, Ctrl-Break, a signal,
+  // Ctrl-C three times): the program's bytes that breakpoints took are given
+  // back while the board answers, the serial port and the tick are given
+  // back, and the program ends with `exit_code`. `interrupted`: the end came
+  // in the middle of the program's flow, perhaps of an exchange with the
+  // board, which a resynchronisation ends before the bytes go back.
+  [[noreturn]] void Shutdown(uint8_t exit_code, bool interrupted = false);
+  // Whether Shutdown has begun: an end that comes while it runs ends at once.
+  bool shutting_down() const { return shutting_down_; }
+
  private:
   void Startup();
   void PrintBanner();
   [[noreturn]] void MainLoop();
-  [[noreturn]] void Shutdown();
 
   platform::Pc& pc_;
   console::Screen screen_;
@@ -50,8 +60,10 @@ class Quiv {
   graphics::GraphicsEditor graphics_;
   ModeContext modes_;
   StatusRefresh status_;
+  SymbolFiles symbol_files_;
   FunctionKeys function_keys_;
   PortSelection ports_;
+  bool shutting_down_ = false;
 };
 
 // The program's entry on a PC.

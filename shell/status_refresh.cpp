@@ -23,7 +23,10 @@ void StatusRefresh::RefreshStatus() {
     context_.screen.WriteString(console::kPagingWord.top_left, (poll.status & StatusPaging) ? kPagingEnabled : kPagingDisabled);
     mode = DecodeStatus(poll.status);
   }
-  if (mode == CurrentMode && mode_drawn_) return;
+  if (mode == CurrentMode && mode_drawn_) {
+    CurrentEntry->stay_handler(context_);
+    return;
+  }
   SwitchMode(mode);
 }
 

@@ -3,6 +3,7 @@
 // generous patience; nothing here measures speed.
 #pragma once
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,13 +18,18 @@ namespace test_support {
 
 class BoardProgram {
  public:
-  // `program`: the path of quiv-board.
-  BoardProgram(std::string program, std::vector<std::string> args) {
+  // `program`: the path of quiv-board. `quiet`: what it says on stderr (a
+  // sanitizer's report of a fault sent from outside) goes nowhere.
+  BoardProgram(std::string program, std::vector<std::string> args, bool quiet = false) {
     int out[2];
     if (pipe(out) != 0) return;
     pid_ = fork();
     if (pid_ == 0) {
       dup2(out[1], STDOUT_FILENO);
+      if (quiet) {
+        const int nowhere = open("/dev/null", O_WRONLY);
+        dup2(nowhere, STDERR_FILENO);
+      }
       close(out[0]);
       close(out[1]);
       std::vector<char*> argv{program.data()};

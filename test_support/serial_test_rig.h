@@ -10,6 +10,7 @@
 #include <poll.h>
 #include <stdlib.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -98,6 +99,57 @@ class PtyPair {
  private:
   int master_ = -1;
   std::string slave_path_;
+};
+
+// A pty that a session of its own has for its controlling terminal, as a
+// shell in a terminal window has its: a child process, the session's leader,
+// opens it and holds it until End() or the end of the test.
+class SessionOnPty {
+ public:
+  explicit SessionOnPty(const PtyPair& pty) {
+    int ready[2];
+    int hold[2];
+    EXPECT_EQ(pipe(ready), 0);
+    EXPECT_EQ(pipe(hold), 0);
+    child_ = fork();
+    EXPECT_GE(child_, 0);
+    if (child_ == 0) {
+      // Only the two pipes stay open: the child holds no other descriptor of the test's.
+      if (dup2(ready[1], STDOUT_FILENO) < 0 || dup2(hold[0], STDIN_FILENO) < 0) _exit(1);
+      close_range(3, ~0u, 0);
+      // The first terminal a session's leader opens without O_NOCTTY becomes its own.
+      if (setsid() < 0 || open(pty.slave_path().c_str(), O_RDWR) < 0) _exit(1);
+      if (write(STDOUT_FILENO, "r", 1) != 1) _exit(1);
+      char ignored;
+      while (read(STDIN_FILENO, &ignored, 1) > 0) {
+      }
+      _exit(0);
+    }
+    close(ready[1]);
+    close(hold[0]);
+    hold_ = hold[1];
+    char answer = 0;
+    started_ = read(ready[0], &answer, 1) == 1;
+    close(ready[0]);
+    EXPECT_TRUE(started_) << "the session did not take its terminal";
+  }
+  ~SessionOnPty() { End(); }
+  SessionOnPty(const SessionOnPty&) = delete;
+  SessionOnPty& operator=(const SessionOnPty&) = delete;
+
+  // The session ends: its terminal is nobody's any more.
+  void End() {
+    if (child_ <= 0) return;
+    close(hold_);
+    int status = 0;
+    waitpid(child_, &status, 0);
+    child_ = -1;
+  }
+
+ private:
+  pid_t child_ = -1;
+  int hold_ = -1;
+  bool started_ = false;
 };
 
 // A listening socket on 127.0.0.1, standing for a network serial bridge.

@@ -15,6 +15,9 @@
 #                     the same stty settings, no alternate screen, the cursor
 #                     shown, the keypad in normal mode
 #   after TEXT        once it has ended, the terminal, scrollback included, shows TEXT
+#   gone TEXT         once it has ended, the terminal, scrollback included, does
+#                     not show TEXT (the program's screen went with it)
+#   alternate on|off  whether the program's screen is the terminal's alternate one
 #   check COMMAND     COMMAND, run by bash, succeeds (the program still running)
 #
 # The words of 'args' and 'check' may name environment variables ($E2E_PTY).
@@ -22,7 +25,9 @@
 # Environment: E2E_TIMEOUT (seconds per step, default 30), E2E_TERM (the
 # terminal type inside tmux, default tmux-256color where it is known).
 # Exits 0 when every step held, 1 when one failed, 77 when tmux is missing.
-set -euo pipefail
+# A step that fails or times out says which it was, whether the program was
+# still running, and what the screen it looked at showed.
+set -Eeuo pipefail
 
 if [ $# -ne 2 ]; then
   echo "usage: $0 PROGRAM SCENARIO" >&2
@@ -62,14 +67,35 @@ shell_screen() {
   whole_screen
   tmx capture-pane -p -a -q -t "$session" || true
 }
+# The screen the step under way looks at, shown when it fails.
+looked_at=screen
+declare -A screen_names=(
+  [screen]="the screen"
+  [shell_screen]="the shell's screen, then the program's over it"
+  [whole_screen]="the terminal, scrollback included"
+)
 fail() {
   echo "FAILED at line $line_number: $line"
   echo "  $*"
-  echo "---- the screen ----"
-  screen || true
-  echo "--------------------"
+  if $started; then
+    if ended; then
+      echo "  the program had ended with code $(cat "$work/exit_code")"
+    else
+      echo "  the program was still running"
+    fi
+    echo "---- ${screen_names[$looked_at]} ----"
+    $looked_at || true
+    echo "--------------------"
+  fi
   exit 1
 }
+# A command of a step that fails (tmux gone, a signal to nobody) ends the run
+# with the same report; inside a $(...) it leaves that to the command around it.
+on_error() {
+  [ "$BASH_SUBSHELL" -eq 0 ] || exit 1
+  fail "the step's command failed (exit $1): $2"
+}
+trap 'on_error $? "$BASH_COMMAND"' ERR
 ended() { [ -e "$work/exit_code" ]; }
 
 start() {
@@ -95,11 +121,12 @@ start() {
 # Polls until the screen (or, once ended, the whole scrollback) holds the text.
 wait_for() {
   local text=$1 source=$2 deadline=$((SECONDS + timeout))
+  looked_at=$source
   until $source | grep -qF -- "$text"; do
     if [ "$source" = screen ] && ended && ! $source | grep -qF -- "$text"; then
       fail "the program ended (code $(cat "$work/exit_code")) before showing: $text"
     fi
-    [ $SECONDS -lt $deadline ] || fail "not shown within ${timeout}s: $text"
+    [ $SECONDS -lt $deadline ] || fail "timed out after ${timeout}s, not shown: $text"
     sleep 0.05
   done
 }
@@ -107,7 +134,7 @@ wait_for() {
 wait_for_pid() {
   local deadline=$((SECONDS + timeout))
   until [ -s "$work/pid" ]; do
-    [ $SECONDS -lt $deadline ] || fail "the program did not start within ${timeout}s"
+    [ $SECONDS -lt $deadline ] || fail "timed out after ${timeout}s: the program did not start"
     sleep 0.05
   done
 }
@@ -115,7 +142,7 @@ wait_for_pid() {
 check_exit() {
   local expected=$1 deadline=$((SECONDS + timeout))
   until ended; do
-    [ $SECONDS -lt $deadline ] || fail "still running after ${timeout}s"
+    [ $SECONDS -lt $deadline ] || fail "timed out after ${timeout}s: the program was still running"
     sleep 0.05
   done
   local code
@@ -143,6 +170,7 @@ while IFS= read -r line || [ -n "$line" ]; do
     continue
   fi
   $started || start
+  looked_at=screen
   case "$step" in
     wait) wait_for "$rest" screen ;;
     printed) wait_for "$rest" shell_screen ;;
@@ -156,7 +184,22 @@ while IFS= read -r line || [ -n "$line" ]; do
       ;;
     exit) check_exit "$rest" ;;
     after) ended || fail "'after' before the program ended"; wait_for "$rest" whole_screen ;;
-    check) bash -c "$rest" || fail "check failed: $rest" ;;
+    gone)
+      ended || fail "'gone' before the program ended"
+      looked_at=whole_screen
+      shown=$(whole_screen)
+      ! grep -qF -- "$rest" <<< "$shown" || fail "still shown after the end: $rest"
+      ;;
+    alternate)
+      on=$(tmx display-message -p -t "$session" '#{alternate_on}')
+      case "$rest:$on" in on:1 | off:0) ;; *) fail "alternate screen flag is $on" ;; esac
+      ;;
+    check)
+      result=0
+      timeout "$timeout" bash -c "$rest" || result=$?
+      [ "$result" != 124 ] || fail "timed out after ${timeout}s: $rest"
+      [ "$result" = 0 ] || fail "check failed (exit $result): $rest"
+      ;;
     *) fail "unknown step '$step'" ;;
   esac
   echo "ok   $line"

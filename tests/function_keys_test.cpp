@@ -154,13 +154,40 @@ TEST(FunctionKeys, F6AndF5LoadNothingOnEscOrAnEmptyName) {
   }
 }
 
-TEST(FunctionKeys, F6WithAMissingFileSaysSo) {
-  QuivRun run(0x04);
-  run.Press({keys::F(6)});
-  run.Type("nothere.prg");
-  run.Press({keys::kEnter}, kSecond);
-  EXPECT_EQ(PromptRow(run.sim), Padded("Can't load this file.  Press a key..."));
-  EXPECT_EQ(run.sim.board().status(), 0x04);
+TEST(FunctionKeys, F6AndF5SayWhyAFileDidNotLoadAndNeverPickOneOfTwo) {
+  struct Case {
+    const char* what;
+    uint16_t key;
+    std::vector<std::string> files;  // each holding a record of its own index at 0x0200
+    const char* message;             // nullptr: loaded
+    uint8_t loaded;                  // program memory 0x0200 afterwards, for F6
+  };
+  const Case cases[] = {
+      {"a missing file", keys::F(6), {}, "Can't load this file.", 0},
+      {"two that differ only in case", keys::F(6), {"amb.prg", "Amb.Prg"},
+       "More than one file has this name in different letter case.", 0},
+      {"two that differ only in case, F5", keys::F(5), {"amb.prg", "Amb.Prg"},
+       "More than one file has this name in different letter case.", 0},
+      {"the one spelt as typed wins", keys::F(6), {"amb.prg", "AMB.PRG", "Amb.Prg"}, nullptr, 2},
+      {"one in another case loads", keys::F(6), {"amb.prg"}, nullptr, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QuivRun run(0x04);
+    for (std::size_t i = 0; i < c.files.size(); ++i) {
+      WriteFile(run.sim.PathOf(c.files[i]), ImageRecord(0, 0x0200, {static_cast<uint8_t>(i + 1)}));
+    }
+    run.Press({c.key});
+    run.Type("amb.prg");
+    run.Press({keys::kEnter}, kSecond);
+    if (c.message != nullptr) {
+      EXPECT_EQ(PromptRow(run.sim), Padded(std::string(c.message) + "  Press a key..."));
+      EXPECT_EQ(run.sim.board().status(), 0x04);
+    } else {
+      EXPECT_EQ(PromptRow(run.sim), Padded("Nintendo reset needs to be pressed.  Press a key..."));
+    }
+    EXPECT_EQ(run.sim.board().program_memory()[0x0200], c.loaded);
+  }
 }
 
 TEST(FunctionKeys, F5LoadsVideoMemoryAndShowsNothing) {

@@ -1,6 +1,8 @@
 // D: the define dialogs, their checks, what they send and what the editor's result shows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "test_support/graphics_scenario.h"
 
 namespace scenario {
@@ -185,8 +187,11 @@ TEST(DefineDialog, AnAnimationSendsItsDefinitionNameAndEveryListEntryByPosition)
 }
 
 TEST(DefineDialog, AnAnimationStopsAtABadListOrAFailedStep) {
-  std::string names_256;
-  for (int i = 0; i < 256; ++i) names_256 += "N" + std::to_string(i) + "\r";
+  std::string names_255;
+  for (int i = 0; i < 255; ++i) names_255 += "N" + std::to_string(i) + "\r";
+  const std::string names_256 = names_255 + "N255\r";
+  std::vector<C> every_entry_sent = {C::kDefine, C::kAnimationName};
+  every_entry_sent.insert(every_entry_sent.end(), 255, C::kAnimationEntry);
   struct Case {
     const char* what;
     std::string list;  // the file's contents; no file when empty
@@ -198,6 +203,13 @@ TEST(DefineDialog, AnAnimationStopsAtABadListOrAFailedStep) {
       {"no list file", "", nullptr, "The animation list file could not be found or was bad.", {}},
       {"a list of blank lines", "  \r\r", nullptr, "The animation list must have 1 to 255 entries.", {}},
       {"a list of 256 names", names_256, nullptr, "The animation list must have 1 to 255 entries.", {}},
+      {"a list of 255 names is taken: its last entry goes unanswered", names_255,
+       [](auto& e) {
+         e.leave_marker = [](const MailboxBlock& m) {
+           return m[13] == static_cast<uint8_t>(C::kAnimationEntry) && m[8] == 254;
+         };
+       },
+       kCantTalk, every_entry_sent},
       {"the editor refuses the definition", "A\rB\r", [](auto& e) { e.define_result = 2; },
        "This name is already in use by another deffinition.", {C::kDefine}},
       {"the editor refuses the name", "A\rB\r", [](auto& e) { e.animation_result = 1; }, kCantTalk,
@@ -216,7 +228,8 @@ TEST(DefineDialog, AnAnimationStopsAtABadListOrAFailedStep) {
     if (!c.list.empty()) WriteFile(run.sim->PathOf("RUN.LST"), std::vector<uint8_t>(c.list.begin(), c.list.end()));
     run.Forget();
     Define(run, {"RUN", "A", "O", "2", "run.lst"});
-    run.sim->RunFor(3 * kSecond);
+    // Each list entry is one exchange of a little under 0.6 s.
+    run.sim->RunFor(3 * kSecond + static_cast<Nanos>(std::count(c.list.begin(), c.list.end(), '\r')) * 600 * kMillisecond);
     EXPECT_EQ(run.PromptRow(), WithPressAKey(c.message));
     EXPECT_EQ(run.Commands(), c.commands);
     run.Press({keys::kEnter}, kSecond);

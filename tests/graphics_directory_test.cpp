@@ -123,24 +123,44 @@ TEST(GraphicsDirectory, AfterAFailedLoadTheFirstKeyOnlyLoadsAgain) {
 }
 
 TEST(GraphicsDirectory, ANextEntryThatFailsBeepsAndIsAskedAgain) {
-  GraphicsRun run(Entries(3));
-  int left = 2;
-  run.editor.leave_marker = [&left](const MailboxBlock& request) {
-    return request[graphics::kCommandField] == static_cast<uint8_t>(EditorCommand::kNextEntry) && left-- > 0;
-  };
-  run.Forget();
-  const std::size_t beeps = Beeps(run);
-  run.Press({keys::ForCharacter('K')}, kSecond);
-  EXPECT_EQ(run.PromptRow(), Padded("Do you really want to kill (delete) this entry (Y/any)?"));
-  run.Press({keys::ForCharacter('y')}, 4 * kSecond);
   using C = EditorCommand;
-  EXPECT_EQ(run.Commands(), (std::vector<C>{C::kKill, C::kFirstEntry, C::kNextEntry, C::kNextEntry, C::kNextEntry,
-                                            C::kNextEntry}));
-  EXPECT_EQ(NameOf(run.Requests(C::kKill).at(0)), "E0      ");
-  EXPECT_EQ(Beeps(run), beeps + 2);
-  EXPECT_EQ(CellText(*run.sim, 0), EntryCell('B', "E1"));
-  EXPECT_EQ(CellText(*run.sim, 1), EntryCell('C', "E2"));
-  EXPECT_EQ(CellText(*run.sim, 2), std::string(16, ' '));
+  struct Case {
+    const char* what;
+    int entries;        // before the kill that reloads the directory
+    int first_failing;  // the first of the reload's next-entry requests left unanswered
+    int failures;
+  };
+  const Case cases[] = {
+      {"two at the start", 3, 0, 2},
+      // The reload takes over 5 s: each entry has 72 ticks of its own, not the load as a whole.
+      {"three near the end of a directory longer than 4 s", 54, 50, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GraphicsRun run(Entries(c.entries));
+    int next_entries = 0;
+    bool reloading = false;
+    run.editor.leave_marker = [&](const MailboxBlock& request) {
+      if (request[graphics::kCommandField] == static_cast<uint8_t>(C::kKill)) reloading = true;
+      if (!reloading || request[graphics::kCommandField] != static_cast<uint8_t>(C::kNextEntry)) return false;
+      const int index = next_entries++;
+      return index >= c.first_failing && index < c.first_failing + c.failures;
+    };
+    run.Forget();
+    const std::size_t beeps = Beeps(run);
+    run.Press({keys::ForCharacter('K')}, kSecond);
+    EXPECT_EQ(run.PromptRow(), Padded("Do you really want to kill (delete) this entry (Y/any)?"));
+    run.Press({keys::ForCharacter('y')}, 2 * kSecond + static_cast<Nanos>(c.entries + c.failures) * 100 * kMillisecond);
+    std::vector<C> commands = {C::kKill, C::kFirstEntry};
+    commands.insert(commands.end(), static_cast<std::size_t>(c.entries - 1 + c.failures), C::kNextEntry);
+    EXPECT_EQ(run.Commands(), commands);
+    EXPECT_EQ(NameOf(run.Requests(C::kKill).at(0)), "E0      ");
+    EXPECT_EQ(Beeps(run), beeps + static_cast<std::size_t>(c.failures));
+    EXPECT_EQ(CellText(*run.sim, 0), EntryCell('B', "E1"));
+    EXPECT_EQ(CellText(*run.sim, 1), EntryCell('C', "E2"));
+    EXPECT_EQ(CellText(*run.sim, c.entries - 1), std::string(16, ' '));
+    EXPECT_EQ(CellText(*run.sim, c.entries - 2), EntryCell("ABCOPS"[(c.entries - 1) % 6], "E" + std::to_string(c.entries - 1)));
+  }
 }
 
 // An entry's reply that comes just after the PC has given up on it, and is

@@ -155,6 +155,30 @@ TEST(GraphicsSession, DirectoriesOfEverySizeFromSetFiles) {
   }
 }
 
+// The set a user saved, whose end entry was lost: its directory ends behind
+// its last entry, at the free room, and shows at once.
+TEST(GraphicsSession, ASetWhoseEndEntryWasLostShowsItsEntries) {
+  EditorSession session;
+  platform::Simulation& sim = session.run.sim;
+  session.Define({"sky", "B", "1", "4", "4"});
+  session.Define({"font", "C", "2"});
+  session.run.Press({keys::ForCharacter('s')}, kSecond);
+  session.Answer("level1");
+  ASSERT_TRUE(session.RunUntilKeyBar());
+  std::vector<uint8_t> saved = ReadFile(sim.PathOf("LEVEL1.DRW"));
+  ASSERT_EQ(saved.size(), 0x5006u);
+  ASSERT_EQ(saved[6 + 12 + 2 * 11], 0xFF);
+  saved[6 + 12 + 2 * 11] = 0x00;
+  WriteFile(sim.PathOf("LOST.DRW"), saved);
+  std::filesystem::copy_file(sim.PathOf("LEVEL1.VID"), sim.PathOf("LOST.VID"));
+
+  session.run.Press({keys::ForCharacter('l')}, kSecond);
+  session.Answer("lost");
+  ASSERT_TRUE(session.RunUntilKeyBar(60 * kSecond));
+  sim.RunFor(kSecond);
+  EXPECT_EQ(session.Shown(), (std::vector<std::string>{EntryCell('B', "SKY"), EntryCell('C', "FONT")}));
+}
+
 TEST(GraphicsSession, ASetOfTheOldLayoutConvertsToTheSameDirectory) {
   EditorSession session;
   platform::Simulation& sim = session.run.sim;
@@ -192,7 +216,7 @@ TEST(GraphicsSession, ASetOfTheOldLayoutConvertsToTheSameDirectory) {
             (std::vector<std::string>{EntryCell('B', "SKY"), EntryCell('C', "FONT"), EntryCell('S', "HERO")}));
   // The structures and directory back where the editor had them; only the name is the new one.
   EXPECT_TRUE(std::equal(saved.begin() + 6 + 8, saved.end(), sim.board().program_memory().begin() + 8));
-  EXPECT_EQ(ReadFile(sim.PathOf("TEMP$$$X.DRW")).size(), 0x5006u);
+  EXPECT_FALSE(std::filesystem::exists(sim.PathOf("TEMP$$$X.DRW"))) << "converted in memory";
 }
 
 }  // namespace

@@ -175,6 +175,32 @@ TEST(SaveGraphicsSet, EveryWayOutAfterTransferBeginSendsTransferEnd) {
   }
 }
 
+TEST(SaveGraphicsSet, TheFilesASaveReplacesKeepTheirModeAndLinksStayLinks) {
+  GraphicsRun run(Entries(1), NamedSet("HERO    "));
+  FillMemories(run.board());
+  const std::string directory = run.sim->directory();
+  std::filesystem::create_directory(run.sim->PathOf("sets"));
+  WriteFile(run.sim->PathOf("HERO.VID"), {1});
+  std::filesystem::permissions(run.sim->PathOf("HERO.VID"), std::filesystem::perms(0600));
+  WriteFile(run.sim->PathOf("sets/hero.drw"), {2});
+  std::filesystem::permissions(run.sim->PathOf("sets/hero.drw"), std::filesystem::perms(0640));
+  std::filesystem::create_symlink("sets/hero.drw", run.sim->PathOf("HERO.DRW"));
+  run.Press({keys::ForCharacter('s')}, kSecond);
+  run.Press({keys::kEnter}, 10 * kMillisecond);
+  ASSERT_TRUE(RunUntilPrompt(run, "Saving data directory and structures. Please wait..."));
+  ASSERT_TRUE(RunUntilPrompt(run, std::string(console::kFunctionKeyBarText)));
+
+  EXPECT_EQ(ReadFile(run.sim->PathOf("HERO.VID")).size(), 0x2006u);
+  EXPECT_EQ(std::filesystem::status(run.sim->PathOf("HERO.VID")).permissions(), std::filesystem::perms(0600));
+  EXPECT_TRUE(std::filesystem::is_symlink(run.sim->PathOf("HERO.DRW")));
+  const std::vector<uint8_t> data = ReadFile(run.sim->PathOf("sets/hero.drw"));
+  ASSERT_EQ(data.size(), 0x5006u);
+  EXPECT_TRUE(std::equal(data.begin() + 6, data.end(), run.board().program_memory().begin()));
+  EXPECT_EQ(std::filesystem::status(run.sim->PathOf("sets/hero.drw")).permissions(), std::filesystem::perms(0640));
+  EXPECT_EQ(FilesIn(directory), (std::vector<std::string>{"HERO.DRW", "HERO.VID", "sets"}));
+  EXPECT_EQ(FilesIn(run.sim->PathOf("sets")), std::vector<std::string>{"hero.drw"});
+}
+
 TEST(SaveGraphicsSet, EnterSavesASetLoadedFromADirectoryBackThere) {
   struct Case {
     const char* what;
@@ -285,20 +311,49 @@ TEST(LoadGraphicsSet, WhatFollowsAMissingOrAnOldFile) {
     std::vector<uint8_t> program;  // program memory 0x0000-0x5FFF afterwards, empty for as it was
   };
   const std::vector<C> named = std::vector<C>{C::kTransferBegin, C::kTransferEnd, C::kSetSetName} + DirectoryFetch(1);
+  // A data file that did not load leaves the set its name: no SetSetName.
+  const std::vector<C> unnamed = std::vector<C>{C::kTransferBegin, C::kTransferEnd} + DirectoryFetch(1);
+  const auto with_video = [](const std::vector<uint8_t>& data_file) {
+    return std::vector<std::pair<std::string, std::vector<uint8_t>>>{{"SET.VID", Image(0x2000, kVideoData)},
+                                                                     {"SET.DRW", data_file}};
+  };
+  // Old-format files of one byte less and one more are no old-format files:
+  // their record (bank 0, start 0, length 0x6000) reaches past the set's memory.
+  const auto old_sized = [&](std::size_t size) {
+    std::vector<uint8_t> file = std::vector<uint8_t>{0, 0, 0, 0, 0x00, 0x60} + old_block;
+    file.resize(size, 0x5A);
+    return file;
+  };
+  // A record of bank 0, start 0 and `length` with `data` bytes behind its header.
+  const std::vector<uint8_t> new_data = Pattern(0x5001, 104);
+  const auto new_file = [&](uint16_t length, std::size_t data) {
+    return std::vector<uint8_t>{0, 0, 0, 0, static_cast<uint8_t>(length), static_cast<uint8_t>(length >> 8)} +
+           std::vector<uint8_t>(new_data.begin(), new_data.begin() + static_cast<std::ptrdiff_t>(data));
+  };
+  const std::vector<uint8_t> new_loaded(new_data.begin(), new_data.begin() + 0x5000);
   const Case cases[] = {
       {"the video file missing: the data file is not loaded",
        {{"SET.DRW", Image(0x5000, kProgramData)}}, "SET", "Can't load this video file.",
        {C::kTransferBegin, C::kTransferEnd}, "", {}},
-      {"the data file missing", {{"SET.VID", Image(0x2000, kVideoData)}}, "SET", "Can't load this data file.", named,
-       "SET     ", {}},
-      {"an old-format data file, converted", {{"SET.VID", Image(0x2000, kVideoData)}, {"SET.DRW", old_file}}, "SET",
-       nullptr, named, "SET     ", converted},
+      {"the data file missing", {{"SET.VID", Image(0x2000, kVideoData)}}, "SET", "Can't load this data file.", unnamed,
+       "", {}},
+      {"an old-format data file, converted", with_video(old_file), "SET", nullptr, named, "SET     ", converted},
       {"an old-format file that cannot be converted",
-       {{"SET.VID", Image(0x2000, kVideoData)}, {"SET.DRW", std::vector<uint8_t>{1, 2, 3, 4, 5, 6} + too_close}}, "SET",
-       "Can't convert this old format data to the new format.", named, "SET     ", {}},
-      {"a file one byte short of the old size is loaded as it is",
-       {{"SET.VID", Image(0x2000, kVideoData)}, {"SET.DRW", ImageRecord(0, 0, Pattern(0x5FFF, 104))}}, "SET", nullptr,
-       named, "SET     ", Pattern(0x5FFF, 104)},
+       with_video(std::vector<uint8_t>{1, 2, 3, 4, 5, 6} + too_close), "SET",
+       "Can't convert this old format data to the new format.", unnamed, "", {}},
+      {"one byte short of the old layout", with_video(old_sized(0x6005)), "SET", "Can't load this data file.", unnamed,
+       "", {}},
+      {"one byte longer than the old layout", with_video(old_sized(0x6007)), "SET", "Can't load this data file.",
+       unnamed, "", {}},
+      {"one byte short of the new layout: what is there loads", with_video(new_file(0x5000, 0x4FFF)), "SET", nullptr,
+       named, "SET     ", std::vector<uint8_t>(new_data.begin(), new_data.begin() + 0x4FFF)},
+      {"one byte longer than the new layout: the stray byte is no record", with_video(new_file(0x5000, 0x5001)),
+       "SET", nullptr, named, "SET     ", new_loaded},
+      {"a record one byte longer than the set's memory", with_video(new_file(0x5001, 0x5001)), "SET",
+       "Can't load this data file.", unnamed, "", {}},
+      {"a record past the set's memory behind one inside it: the first loads",
+       with_video(new_file(0x5000, 0x5000) + ImageRecord(0, 0x5000, {1})), "SET", "Can't load this data file.",
+       unnamed, "", new_loaded},
       {"a name with a point: the set is named by what comes before it",
        {{"V1.2.VID", Image(0x2000, kVideoData)}, {"V1.2.DRW", Image(0x5000, kProgramData)}}, "v1.2", nullptr, named,
        "V1      ", std::vector<uint8_t>(kProgramData.begin(), kProgramData.begin() + 0x5000)},
@@ -319,12 +374,59 @@ TEST(LoadGraphicsSet, WhatFollowsAMissingOrAnOldFile) {
     load.run.sim->RunFor(kSecond);
     EXPECT_EQ(load.run.Commands(), c.commands);
     if (!c.set_name.empty()) {
+      ASSERT_EQ(load.run.Requests(C::kSetSetName).size(), 1u);
       EXPECT_EQ(NameOf(load.run.Requests(C::kSetSetName).at(0)), c.set_name);
     }
     std::vector<uint8_t> program = load.program_before;
     std::copy(c.program.begin(), c.program.end(), program.begin());
     EXPECT_TRUE(Memory(load.run.board().program_memory(), 0, 0x6000) == program);
     for (const auto& [name, bytes] : c.files) EXPECT_EQ(ReadFile(load.run.sim->PathOf(name)), bytes) << "left as it was";
+  }
+}
+
+TEST(LoadGraphicsSet, AnOldFileConvertsWithoutAFileOfItsOwn) {
+  // One structure at 0xC000 behind the end entry at offset 23: the conversion moves 0x4000-0x5FFF to 0x3000.
+  std::vector<uint8_t> old_block = Pattern(0x6000, 105);
+  old_block[12] = 'B';
+  old_block[12 + 9] = 0x00;
+  old_block[12 + 10] = 0xC0;
+  old_block[23] = 0xFF;
+  std::vector<uint8_t> converted = old_block;
+  converted[12 + 10] = 0xB0;
+  std::copy(old_block.begin() + 0x4000, old_block.end(), converted.begin() + 0x3000);
+  converted.resize(0x5000);
+  // A file of someone else's, outside quiv's directory.
+  const board_link::bench::TemporaryDirectory elsewhere;
+  const std::string outside = (elsewhere / "outside.txt").string();
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& directory)> prepare;
+  };
+  const Case cases[] = {
+      {"a link planted at the name a conversion once used",
+       [&](const std::string& directory) {
+         std::filesystem::create_symlink(outside, std::filesystem::path(directory) / "TEMP$$$X.DRW");
+       }},
+      {"a directory the user may not write",
+       [](const std::string& directory) { std::filesystem::permissions(directory, std::filesystem::perms(0555)); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LoadRun load({{"SET.VID", Image(0x2000, kVideoData)},
+                  {"SET.DRW", std::vector<uint8_t>{0, 0, 0, 0, 0x00, 0x60} + old_block}});
+    WriteFile(outside, {'k', 'e', 'e', 'p'});
+    c.prepare(load.run.sim->directory());
+    const std::vector<std::string> before = FilesIn(load.run.sim->directory());
+    load.Load("set");
+    const bool ended = RunUntilPrompt(load.run, std::string(console::kFunctionKeyBarText));
+    load.run.sim->RunFor(kSecond);
+    const std::vector<std::string> after = FilesIn(load.run.sim->directory());
+    std::filesystem::permissions(load.run.sim->directory(), std::filesystem::perms(0755));
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(Memory(load.run.board().program_memory(), 0, 0x5000), converted);
+    EXPECT_EQ(load.run.Requests(C::kSetSetName).size(), 1u) << "loaded, so named";
+    EXPECT_EQ(after, before) << "nothing left behind";
+    EXPECT_EQ(ReadFile(outside), (std::vector<uint8_t>{'k', 'e', 'e', 'p'}));
   }
 }
 

@@ -24,11 +24,11 @@ start:  lda #0
         sta SUM
         sta SUM+1
         ldx #0
-next:   lda table,x
+loop:   lda table,x
         jsr add
         inx
         cpx #8
-        bne next
+        bne loop
         lda #3              ; three rounds of 256 x 256 short loops
         sta ROUND
         ldy #0

@@ -1,412 +1,373 @@
 #include "board/game_console/cpu6502.h"
 
-namespace board {
+#include <utility>
+
+#include "board/game_console/cpu6502_decode.h"
+#include "board/game_console/cpu6502_operations.h"
+
+namespace board::cpu6502 {
 namespace {
 
-enum class Op : uint8_t {
-  kUndocumented,
-  kAdc, kAnd, kAsl, kBcc, kBcs, kBeq, kBit, kBmi, kBne, kBpl, kBrk, kBvc, kBvs, kClc,
-  kCld, kCli, kClv, kCmp, kCpx, kCpy, kDec, kDex, kDey, kEor, kInc, kInx, kIny, kJmp,
-  kJsr, kLda, kLdx, kLdy, kLsr, kNop, kOra, kPha, kPhp, kPla, kPlp, kRol, kRor, kRti,
-  kRts, kSbc, kSec, kSed, kSei, kSta, kStx, kSty, kTax, kTay, kTsx, kTxa, kTxs, kTya,
-};
+// What a handler tells the run loop besides its cycles, which it counted.
+constexpr uint8_t kNotExecuted = 0x01;  // BRK trapped or undocumented: nothing done
+constexpr uint8_t kSpinning = 0x02;     // a jump or branch to itself
+constexpr uint8_t kPollsEarly = 0x04;   // a taken branch in its page: polled after its first cycle
+constexpr uint8_t kPollsOldI = 0x08;    // CLI, SEI, PLP: polled with I as it was
+constexpr uint8_t kPollsNothing = 0x10; // BRK: the handler's first instruction runs first
 
-enum class Mode : uint8_t {
-  kImplied,
-  kAccumulator,
-  kImmediate,
-  kZeroPage,
-  kZeroPageX,
-  kZeroPageY,
-  kAbsolute,
-  kAbsoluteX,
-  kAbsoluteY,
-  kIndirect,          // JMP (abs)
-  kIndexedIndirect,   // (zp,X)
-  kIndirectIndexed,   // (zp),Y
-  kRelative,
-};
-
-struct Instruction {
-  uint8_t opcode;
-  Op op;
-  Mode mode;
-  uint8_t cycles;
-  bool page_penalty;  // +1 cycle when the indexed address crosses a page
-};
-
-using enum Op;
-using enum Mode;
-
-// The 151 documented opcodes.
-constexpr Instruction kDocumented[] = {
-    {0x00, kBrk, kImplied, 7, false},         {0x01, kOra, kIndexedIndirect, 6, false},
-    {0x05, kOra, kZeroPage, 3, false},        {0x06, kAsl, kZeroPage, 5, false},
-    {0x08, kPhp, kImplied, 3, false},         {0x09, kOra, kImmediate, 2, false},
-    {0x0A, kAsl, kAccumulator, 2, false},     {0x0D, kOra, kAbsolute, 4, false},
-    {0x0E, kAsl, kAbsolute, 6, false},        {0x10, kBpl, kRelative, 2, false},
-    {0x11, kOra, kIndirectIndexed, 5, true},  {0x15, kOra, kZeroPageX, 4, false},
-    {0x16, kAsl, kZeroPageX, 6, false},       {0x18, kClc, kImplied, 2, false},
-    {0x19, kOra, kAbsoluteY, 4, true},        {0x1D, kOra, kAbsoluteX, 4, true},
-    {0x1E, kAsl, kAbsoluteX, 7, false},       {0x20, kJsr, kAbsolute, 6, false},
-    {0x21, kAnd, kIndexedIndirect, 6, false}, {0x24, kBit, kZeroPage, 3, false},
-    {0x25, kAnd, kZeroPage, 3, false},        {0x26, kRol, kZeroPage, 5, false},
-    {0x28, kPlp, kImplied, 4, false},         {0x29, kAnd, kImmediate, 2, false},
-    {0x2A, kRol, kAccumulator, 2, false},     {0x2C, kBit, kAbsolute, 4, false},
-    {0x2D, kAnd, kAbsolute, 4, false},        {0x2E, kRol, kAbsolute, 6, false},
-    {0x30, kBmi, kRelative, 2, false},        {0x31, kAnd, kIndirectIndexed, 5, true},
-    {0x35, kAnd, kZeroPageX, 4, false},       {0x36, kRol, kZeroPageX, 6, false},
-    {0x38, kSec, kImplied, 2, false},         {0x39, kAnd, kAbsoluteY, 4, true},
-    {0x3D, kAnd, kAbsoluteX, 4, true},        {0x3E, kRol, kAbsoluteX, 7, false},
-    {0x40, kRti, kImplied, 6, false},         {0x41, kEor, kIndexedIndirect, 6, false},
-    {0x45, kEor, kZeroPage, 3, false},        {0x46, kLsr, kZeroPage, 5, false},
-    {0x48, kPha, kImplied, 3, false},         {0x49, kEor, kImmediate, 2, false},
-    {0x4A, kLsr, kAccumulator, 2, false},     {0x4C, kJmp, kAbsolute, 3, false},
-    {0x4D, kEor, kAbsolute, 4, false},        {0x4E, kLsr, kAbsolute, 6, false},
-    {0x50, kBvc, kRelative, 2, false},        {0x51, kEor, kIndirectIndexed, 5, true},
-    {0x55, kEor, kZeroPageX, 4, false},       {0x56, kLsr, kZeroPageX, 6, false},
-    {0x58, kCli, kImplied, 2, false},         {0x59, kEor, kAbsoluteY, 4, true},
-    {0x5D, kEor, kAbsoluteX, 4, true},        {0x5E, kLsr, kAbsoluteX, 7, false},
-    {0x60, kRts, kImplied, 6, false},         {0x61, kAdc, kIndexedIndirect, 6, false},
-    {0x65, kAdc, kZeroPage, 3, false},        {0x66, kRor, kZeroPage, 5, false},
-    {0x68, kPla, kImplied, 4, false},         {0x69, kAdc, kImmediate, 2, false},
-    {0x6A, kRor, kAccumulator, 2, false},     {0x6C, kJmp, kIndirect, 5, false},
-    {0x6D, kAdc, kAbsolute, 4, false},        {0x6E, kRor, kAbsolute, 6, false},
-    {0x70, kBvs, kRelative, 2, false},        {0x71, kAdc, kIndirectIndexed, 5, true},
-    {0x75, kAdc, kZeroPageX, 4, false},       {0x76, kRor, kZeroPageX, 6, false},
-    {0x78, kSei, kImplied, 2, false},         {0x79, kAdc, kAbsoluteY, 4, true},
-    {0x7D, kAdc, kAbsoluteX, 4, true},        {0x7E, kRor, kAbsoluteX, 7, false},
-    {0x81, kSta, kIndexedIndirect, 6, false}, {0x84, kSty, kZeroPage, 3, false},
-    {0x85, kSta, kZeroPage, 3, false},        {0x86, kStx, kZeroPage, 3, false},
-    {0x88, kDey, kImplied, 2, false},         {0x8A, kTxa, kImplied, 2, false},
-    {0x8C, kSty, kAbsolute, 4, false},        {0x8D, kSta, kAbsolute, 4, false},
-    {0x8E, kStx, kAbsolute, 4, false},        {0x90, kBcc, kRelative, 2, false},
-    {0x91, kSta, kIndirectIndexed, 6, false}, {0x94, kSty, kZeroPageX, 4, false},
-    {0x95, kSta, kZeroPageX, 4, false},       {0x96, kStx, kZeroPageY, 4, false},
-    {0x98, kTya, kImplied, 2, false},         {0x99, kSta, kAbsoluteY, 5, false},
-    {0x9A, kTxs, kImplied, 2, false},         {0x9D, kSta, kAbsoluteX, 5, false},
-    {0xA0, kLdy, kImmediate, 2, false},       {0xA1, kLda, kIndexedIndirect, 6, false},
-    {0xA2, kLdx, kImmediate, 2, false},       {0xA4, kLdy, kZeroPage, 3, false},
-    {0xA5, kLda, kZeroPage, 3, false},        {0xA6, kLdx, kZeroPage, 3, false},
-    {0xA8, kTay, kImplied, 2, false},         {0xA9, kLda, kImmediate, 2, false},
-    {0xAA, kTax, kImplied, 2, false},         {0xAC, kLdy, kAbsolute, 4, false},
-    {0xAD, kLda, kAbsolute, 4, false},        {0xAE, kLdx, kAbsolute, 4, false},
-    {0xB0, kBcs, kRelative, 2, false},        {0xB1, kLda, kIndirectIndexed, 5, true},
-    {0xB4, kLdy, kZeroPageX, 4, false},       {0xB5, kLda, kZeroPageX, 4, false},
-    {0xB6, kLdx, kZeroPageY, 4, false},       {0xB8, kClv, kImplied, 2, false},
-    {0xB9, kLda, kAbsoluteY, 4, true},        {0xBA, kTsx, kImplied, 2, false},
-    {0xBC, kLdy, kAbsoluteX, 4, true},        {0xBD, kLda, kAbsoluteX, 4, true},
-    {0xBE, kLdx, kAbsoluteY, 4, true},        {0xC0, kCpy, kImmediate, 2, false},
-    {0xC1, kCmp, kIndexedIndirect, 6, false}, {0xC4, kCpy, kZeroPage, 3, false},
-    {0xC5, kCmp, kZeroPage, 3, false},        {0xC6, kDec, kZeroPage, 5, false},
-    {0xC8, kIny, kImplied, 2, false},         {0xC9, kCmp, kImmediate, 2, false},
-    {0xCA, kDex, kImplied, 2, false},         {0xCC, kCpy, kAbsolute, 4, false},
-    {0xCD, kCmp, kAbsolute, 4, false},        {0xCE, kDec, kAbsolute, 6, false},
-    {0xD0, kBne, kRelative, 2, false},        {0xD1, kCmp, kIndirectIndexed, 5, true},
-    {0xD5, kCmp, kZeroPageX, 4, false},       {0xD6, kDec, kZeroPageX, 6, false},
-    {0xD8, kCld, kImplied, 2, false},         {0xD9, kCmp, kAbsoluteY, 4, true},
-    {0xDD, kCmp, kAbsoluteX, 4, true},        {0xDE, kDec, kAbsoluteX, 7, false},
-    {0xE0, kCpx, kImmediate, 2, false},       {0xE1, kSbc, kIndexedIndirect, 6, false},
-    {0xE4, kCpx, kZeroPage, 3, false},        {0xE5, kSbc, kZeroPage, 3, false},
-    {0xE6, kInc, kZeroPage, 5, false},        {0xE8, kInx, kImplied, 2, false},
-    {0xE9, kSbc, kImmediate, 2, false},       {0xEA, kNop, kImplied, 2, false},
-    {0xEC, kCpx, kAbsolute, 4, false},        {0xED, kSbc, kAbsolute, 4, false},
-    {0xEE, kInc, kAbsolute, 6, false},        {0xF0, kBeq, kRelative, 2, false},
-    {0xF1, kSbc, kIndirectIndexed, 5, true},  {0xF5, kSbc, kZeroPageX, 4, false},
-    {0xF6, kInc, kZeroPageX, 6, false},       {0xF8, kSed, kImplied, 2, false},
-    {0xF9, kSbc, kAbsoluteY, 4, true},        {0xFD, kSbc, kAbsoluteX, 4, true},
-    {0xFE, kInc, kAbsoluteX, 7, false},
-};
-static_assert(std::size(kDocumented) == 151);
-
-// Every opcode to its instruction; the undocumented ones stop the processor.
-constexpr std::array<Instruction, 256> kDecode = [] {
-  std::array<Instruction, 256> table{};
-  for (size_t i = 0; i < table.size(); ++i) {
-    table[i] = {static_cast<uint8_t>(i), kUndocumented, kImplied, 0, false};
-  }
-  for (const Instruction& row : kDocumented) table[row.opcode] = row;
-  return table;
-}();
-static_assert([] {
-  int documented = 0;
-  for (const Instruction& row : kDecode) documented += row.op != kUndocumented;
-  return documented == 151;
-}(), "an opcode is listed twice");
-
-// N and Z of every result.
-constexpr std::array<uint8_t, 256> kNegativeZero = [] {
-  std::array<uint8_t, 256> table{};
-  for (size_t i = 0; i < table.size(); ++i) {
-    table[i] = static_cast<uint8_t>((i & kFlagNegative) | (i == 0 ? kFlagZero : 0));
-  }
-  return table;
-}();
-
-constexpr bool CrossesPage(uint16_t from, uint16_t to) { return ((from ^ to) & 0xFF00) != 0; }
+constexpr uint16_t kStackPage = 0x0100;
 
 }  // namespace
 
-void Cpu6502::Reset() {
-  registers_.s = static_cast<uint8_t>(registers_.s - 3);
-  registers_.p |= kFlagInterruptDisable;
-  registers_.pc = ReadWord(kResetVector);
-  nmi_pending_ = false;
-  cycles_ += 7;
+// The bus cycles of every instruction, from its addressing mode and its
+// kind; the operations themselves are cpu6502_operations.h. One lives
+// for one instruction, with the clock as its own copy (kept in a host
+// register, whatever memory the instruction writes), handed back at the end.
+class Sequencer {
+ public:
+  // Flattened: every cycle of the instruction inline in its handler.
+  template <uint8_t kOpcode>
+  [[gnu::flatten]] static uint8_t Execute(Cpu6502& cpu);
+  // IRQ and NMI: two cycles without an instruction, then their sequence.
+  static void Interrupt(Cpu6502& cpu, uint16_t vector);
+
+ private:
+  explicit Sequencer(Cpu6502& cpu) : cpu_(cpu), r_(cpu.registers_), now_(cpu.cycles_) {}
+  void Finish() { cpu_.cycles_ = now_; }
+  // The end of an instruction that began at cycle `start` with P `p_before`:
+  // the clock handed back, and where the chip polled the interrupts.
+  void Finish(uint8_t done, uint64_t start, uint8_t p_before) {
+    cpu_.cycles_ = now_;
+    cpu_.poll_end_ = (done & kPollsNothing) != 0 ? start : now_ - ((done & kPollsEarly) != 0 ? 2 : 1);
+    cpu_.poll_p_ = (done & kPollsOldI) != 0 ? p_before : r_.p;
+    if ((done & kSpinning) != 0) cpu_.spin_period_ = static_cast<uint8_t>(now_ - start);
+  }
+
+  uint8_t ReadCycle(uint16_t address) {
+    const uint8_t* page = cpu_.read_pages_[address >> 8];
+    const uint8_t value = page != nullptr ? page[address & 0xFF] : IoRead(cpu_, address, now_);
+    ++now_;
+    return value;
+  }
+  void WriteCycle(uint16_t address, uint8_t value) {
+    uint8_t* page = cpu_.write_pages_[address >> 8];
+    if (page != nullptr) {
+      page[address & 0xFF] = value;
+    } else {
+      IoWrite(cpu_, address, value, now_);
+    }
+    ++now_;
+  }
+  // A read whose value the chip does not use: only I/O can tell it happened.
+  void DummyRead(uint16_t address) {
+    if (cpu_.read_pages_[address >> 8] == nullptr) IoRead(cpu_, address, now_);
+    ++now_;
+  }
+  // The I/O handler sees the access's cycle as cycles(), and may hold the
+  // processor for cycles of its own (AddCycles: a DMA).
+  static uint8_t IoRead(Cpu6502& cpu, uint16_t address, uint64_t& now) {
+    cpu.cycles_ = now;
+    const uint8_t value = cpu.io_->Read(address);
+    now = cpu.cycles_;
+    return value;
+  }
+  static void IoWrite(Cpu6502& cpu, uint16_t address, uint8_t value, uint64_t& now) {
+    cpu.cycles_ = now;
+    cpu.io_->Write(address, value);
+    now = cpu.cycles_;
+  }
+
+  uint8_t Fetch() { return ReadCycle(r_.pc++); }
+  void Push(uint8_t value) { WriteCycle(static_cast<uint16_t>(kStackPage | r_.s--), value); }
+  uint8_t Pull() { return ReadCycle(static_cast<uint16_t>(kStackPage | ++r_.s)); }
+  // The cycle in which the chip moves S without an access of its own.
+  void StackDummy() { DummyRead(static_cast<uint16_t>(kStackPage | r_.s)); }
+  // The cycle of an instruction that needs no operand: the byte behind it, read and left.
+  void PcDummy() { DummyRead(r_.pc); }
+  uint8_t PushedStatus() const { return r_.p | kFlagBreak | kFlagBit5; }
+
+  // Base plus index, its carry into the high byte a cycle of its own: the
+  // uncarried address is read first. A read spends it only when the index
+  // carries; a store or read-modify-write always does.
+  template <bool kAlwaysFixes>
+  uint16_t Indexed(uint8_t low, uint8_t high, uint8_t index) {
+    const unsigned sum = unsigned{low} + index;
+    const auto uncarried = static_cast<uint16_t>(high << 8 | (sum & 0xFF));
+    if (kAlwaysFixes || sum > 0xFF) DummyRead(uncarried);
+    return static_cast<uint16_t>(uncarried + (sum & 0x100));
+  }
+
+  // The operand's address, with the cycles that reach it.
+  template <Mode kMode, bool kAlwaysFixes>
+  uint16_t Address() {
+    if constexpr (kMode == kZeroPage) {
+      return Fetch();
+    } else if constexpr (kMode == kZeroPageX || kMode == kZeroPageY) {
+      const uint8_t base = Fetch();
+      DummyRead(base);  // while the index is added
+      return static_cast<uint8_t>(base + (kMode == kZeroPageX ? r_.x : r_.y));
+    } else if constexpr (kMode == kAbsolute) {
+      const uint8_t low = Fetch();
+      return static_cast<uint16_t>(low | Fetch() << 8);
+    } else if constexpr (kMode == kAbsoluteX || kMode == kAbsoluteY) {
+      const uint8_t low = Fetch();
+      const uint8_t high = Fetch();
+      return Indexed<kAlwaysFixes>(low, high, kMode == kAbsoluteX ? r_.x : r_.y);
+    } else if constexpr (kMode == kIndexedIndirect) {
+      const uint8_t base = Fetch();
+      DummyRead(base);  // while X is added
+      const auto pointer = static_cast<uint8_t>(base + r_.x);
+      const uint8_t low = ReadCycle(pointer);
+      return static_cast<uint16_t>(low | ReadCycle(static_cast<uint8_t>(pointer + 1)) << 8);
+    } else if constexpr (kMode == kIndirectIndexed) {
+      const uint8_t pointer = Fetch();
+      const uint8_t low = ReadCycle(pointer);
+      const uint8_t high = ReadCycle(static_cast<uint8_t>(pointer + 1));
+      return Indexed<kAlwaysFixes>(low, high, r_.y);
+    } else {
+      static_assert(kMode == kZeroPage, "not a memory operand");
+    }
+  }
+
+  template <Op kOp, Mode kMode>
+  void Read() {
+    if constexpr (kMode == kImmediate) {
+      ReadOperation<kOp>(r_, Fetch());
+    } else {
+      const uint16_t address = Address<kMode, false>();
+      ReadOperation<kOp>(r_, ReadCycle(address));
+    }
+  }
+
+  template <Op kOp, Mode kMode>
+  void Write() {
+    const uint16_t address = Address<kMode, true>();
+    WriteCycle(address, StoredValue<kOp>(r_));
+  }
+
+  template <Op kOp, Mode kMode>
+  void Modify() {
+    if constexpr (kMode == kAccumulator) {
+      PcDummy();
+      r_.a = Modified<kOp>(r_, r_.a);
+    } else {
+      const uint16_t address = Address<kMode, true>();
+      const uint8_t value = ReadCycle(address);
+      WriteCycle(address, value);  // the unchanged value, while the result is made
+      WriteCycle(address, Modified<kOp>(r_, value));
+    }
+  }
+
+  uint8_t Branch(uint16_t at, bool taken) {
+    const auto offset = static_cast<int8_t>(Fetch());
+    if (!taken) return 0;
+    PcDummy();
+    const auto target = static_cast<uint16_t>(r_.pc + offset);
+    const uint8_t spinning = target == at ? kSpinning : 0;
+    if (((target ^ r_.pc) & 0xFF00) == 0) {
+      r_.pc = target;
+      return kPollsEarly | spinning;
+    }
+    DummyRead(static_cast<uint16_t>((r_.pc & 0xFF00) | (target & 0x00FF)));  // before the high byte is fixed
+    r_.pc = target;
+    return spinning;
+  }
+
+  // The pushes and the vector of BRK, IRQ and NMI. An NMI that came by the
+  // fourth cycle of the sequence takes the vector over.
+  void Sequence(uint16_t vector, uint8_t pushed_p) {
+    const uint64_t fourth_cycle = now_ + 1;  // the opcode's cycle and the next are behind
+    Push(static_cast<uint8_t>(r_.pc >> 8));
+    Push(static_cast<uint8_t>(r_.pc));
+    if (cpu_.nmi_pending_ && cpu_.nmi_at_ <= fourth_cycle) {
+      cpu_.nmi_pending_ = false;
+      vector = kNmiVector;
+    }
+    Push(pushed_p);
+    r_.p |= kFlagInterruptDisable;
+    const uint8_t low = ReadCycle(vector);
+    r_.pc = static_cast<uint16_t>(low | ReadCycle(static_cast<uint16_t>(vector + 1)) << 8);
+  }
+
+  template <Op kOp, Mode kMode>
+  uint8_t Control(uint16_t at) {
+    if constexpr (kOp == kJmp && kMode == kAbsolute) {
+      const uint8_t low = Fetch();
+      r_.pc = static_cast<uint16_t>(low | ReadCycle(r_.pc) << 8);
+      return r_.pc == at ? kSpinning : 0;
+    } else if constexpr (kOp == kJmp) {
+      const uint8_t low = Fetch();
+      const auto pointer = static_cast<uint16_t>(low | Fetch() << 8);
+      const uint8_t target_low = ReadCycle(pointer);
+      // The pointer's high byte from the same page: JMP (xxFF) reads xx00.
+      const auto high_at = static_cast<uint16_t>((pointer & 0xFF00) | ((pointer + 1) & 0x00FF));
+      r_.pc = static_cast<uint16_t>(target_low | ReadCycle(high_at) << 8);
+      return 0;
+    } else if constexpr (kOp == kJsr) {
+      // The return address goes on the stack before the target's high byte
+      // is read: a JSR in the stack page may overwrite its own operand.
+      const uint8_t low = Fetch();
+      StackDummy();
+      Push(static_cast<uint8_t>(r_.pc >> 8));
+      Push(static_cast<uint8_t>(r_.pc));
+      r_.pc = static_cast<uint16_t>(low | ReadCycle(r_.pc) << 8);
+      return 0;
+    } else if constexpr (kOp == kRts) {
+      PcDummy();
+      StackDummy();
+      const uint8_t low = Pull();
+      r_.pc = static_cast<uint16_t>(low | Pull() << 8);
+      PcDummy();  // while PC steps past the JSR's last byte
+      ++r_.pc;
+      return 0;
+    } else if constexpr (kOp == kRti) {
+      PcDummy();
+      StackDummy();
+      r_.p = static_cast<uint8_t>((Pull() & ~kFlagBreak) | kFlagBit5);
+      const uint8_t low = Pull();
+      r_.pc = static_cast<uint16_t>(low | Pull() << 8);
+      return 0;
+    } else if constexpr (kOp == kBrk) {
+      Fetch();  // the signature byte
+      Sequence(kIrqVector, PushedStatus());
+      return kPollsNothing;
+    } else if constexpr (kOp == kPha || kOp == kPhp) {
+      PcDummy();
+      Push(kOp == kPha ? r_.a : PushedStatus());
+      return 0;
+    } else if constexpr (kOp == kPla) {
+      PcDummy();
+      StackDummy();
+      r_.a = SetNegativeZero(r_, Pull());
+      return 0;
+    } else if constexpr (kOp == kPlp) {
+      PcDummy();
+      StackDummy();
+      r_.p = static_cast<uint8_t>((Pull() & ~kFlagBreak) | kFlagBit5);
+      return kPollsOldI;
+    } else {
+      static_assert(kOp == kJmp, "not a control operation");
+    }
+  }
+
+  template <Instruction kIn>
+  uint8_t Carry(uint16_t at) {
+    static constexpr Kind kind = KindOf(kIn.op);
+    if constexpr (kind == Kind::kRead) {
+      Read<kIn.op, kIn.mode>();
+      return 0;
+    } else if constexpr (kind == Kind::kWrite) {
+      Write<kIn.op, kIn.mode>();
+      return 0;
+    } else if constexpr (kind == Kind::kModify) {
+      Modify<kIn.op, kIn.mode>();
+      return 0;
+    } else if constexpr (kind == Kind::kRegister) {
+      PcDummy();
+      RegisterOperation<kIn.op>(r_);
+      return kIn.op == kCli || kIn.op == kSei ? kPollsOldI : 0;
+    } else if constexpr (kind == Kind::kBranch) {
+      return Branch(at, BranchTaken<kIn.op>(r_.p));
+    } else {
+      return Control<kIn.op, kIn.mode>(at);
+    }
+  }
+
+  Cpu6502& cpu_;
+  Registers& r_;
+  uint64_t now_;
+};
+
+void Sequencer::Interrupt(Cpu6502& cpu, uint16_t vector) {
+  Sequencer s(cpu);
+  s.PcDummy();  // the opcode that is not carried out
+  s.PcDummy();
+  s.Sequence(vector, static_cast<uint8_t>(s.r_.p & ~kFlagBreak));
+  s.Finish();
 }
 
-void Cpu6502::Interrupt(uint16_t vector, uint8_t pushed_p) {
-  Push(static_cast<uint8_t>(registers_.pc >> 8));
-  Push(static_cast<uint8_t>(registers_.pc));
-  Push(pushed_p);
-  registers_.p |= kFlagInterruptDisable;
-  registers_.pc = ReadWord(vector);
-  cycles_ += 7;
-}
-
-// One instruction, its opcode known at compile time: the switches on its
-// mode and operation fold away. Returns its cycles, or kStopped, with
-// kSpinning added for a jump or branch to itself.
+// One instruction, its opcode known at compile time: the addressing mode's
+// cycles and the operation fold into one sequence. Returns the flags above.
 template <uint8_t kOpcode>
-uint8_t Cpu6502::Execute(Cpu6502& cpu, uint16_t at) {
+uint8_t Sequencer::Execute(Cpu6502& cpu) {
   static constexpr Instruction in = kDecode[kOpcode];
   if constexpr (in.op == kUndocumented) {
-    return kStopped;
+    return kNotExecuted;
   } else {
-    if (in.op == kBrk && cpu.trap_break_) return kStopped;
-    Registers& r = cpu.registers_;
-    auto set_nz = [&r](uint8_t value) {
-      r.p = static_cast<uint8_t>((r.p & ~(kFlagNegative | kFlagZero)) | kNegativeZero[value]);
-    };
-    auto set_flag = [&r](uint8_t flag, bool on) {
-      r.p = static_cast<uint8_t>(on ? r.p | flag : r.p & ~flag);
-    };
-    auto add = [&](uint8_t operand) {
-      const unsigned sum = unsigned{r.a} + operand + (r.p & kFlagCarry);
-      const auto result = static_cast<uint8_t>(sum);
-      set_flag(kFlagCarry, sum > 0xFF);
-      set_flag(kFlagOverflow, ((r.a ^ result) & (operand ^ result) & 0x80) != 0);
-      r.a = result;
-      set_nz(result);
-    };
-    auto compare = [&](uint8_t reg, uint8_t operand) {
-      set_flag(kFlagCarry, reg >= operand);
-      set_nz(static_cast<uint8_t>(reg - operand));
-    };
-
-    r.pc = static_cast<uint16_t>(at + 1);
-    uint8_t cycles = in.cycles;
-
-    // The operand's address (for immediate: the operand byte's own).
-    uint16_t address = 0;
-    switch (in.mode) {
-      case kImplied:
-      case kAccumulator:
-        break;
-      case kImmediate:
-      case kRelative:
-        address = r.pc++;
-        break;
-      case kZeroPage:
-        address = cpu.Read(r.pc++);
-        break;
-      case kZeroPageX:
-        address = static_cast<uint8_t>(cpu.Read(r.pc++) + r.x);
-        break;
-      case kZeroPageY:
-        address = static_cast<uint8_t>(cpu.Read(r.pc++) + r.y);
-        break;
-      case kAbsolute:
-        address = cpu.ReadWord(r.pc);
-        r.pc = static_cast<uint16_t>(r.pc + 2);
-        break;
-      case kAbsoluteX:
-      case kAbsoluteY: {
-        const uint16_t base = cpu.ReadWord(r.pc);
-        r.pc = static_cast<uint16_t>(r.pc + 2);
-        address = static_cast<uint16_t>(base + (in.mode == kAbsoluteX ? r.x : r.y));
-        if (in.page_penalty && CrossesPage(base, address)) ++cycles;
-        break;
-      }
-      case kIndirect: {
-        const uint16_t pointer = cpu.ReadWord(r.pc);
-        const auto high = static_cast<uint16_t>((pointer & 0xFF00) | ((pointer + 1) & 0x00FF));
-        address = cpu.ReadWord(pointer, high);
-        break;
-      }
-      case kIndexedIndirect:
-        address = cpu.ReadZeroPageWord(static_cast<uint8_t>(cpu.Read(r.pc++) + r.x));
-        break;
-      case kIndirectIndexed: {
-        const uint16_t base = cpu.ReadZeroPageWord(cpu.Read(r.pc++));
-        address = static_cast<uint16_t>(base + r.y);
-        if (in.page_penalty && CrossesPage(base, address)) ++cycles;
-        break;
-      }
+    if constexpr (in.op == kBrk) {
+      if (cpu.trap_break_) return kNotExecuted;
     }
-
-    // A read-modify-write on memory or, in accumulator mode, on A.
-    auto modify = [&](auto change) {
-      if (in.mode == kAccumulator) {
-        r.a = change(r.a);
-        set_nz(r.a);
-      } else {
-        const uint8_t value = change(cpu.Read(address));
-        cpu.Write(address, value);
-        set_nz(value);
-      }
-    };
-    auto branch = [&](bool taken) {
-      const auto offset = static_cast<int8_t>(cpu.Read(address));
-      if (!taken) return;
-      const auto target = static_cast<uint16_t>(r.pc + offset);
-      cycles = static_cast<uint8_t>(cycles + (CrossesPage(r.pc, target) ? 2 : 1));
-      r.pc = target;
-    };
-
-    switch (in.op) {
-      case kUndocumented:
-        break;
-      case kLda: r.a = cpu.Read(address); set_nz(r.a); break;
-      case kLdx: r.x = cpu.Read(address); set_nz(r.x); break;
-      case kLdy: r.y = cpu.Read(address); set_nz(r.y); break;
-      case kSta: cpu.Write(address, r.a); break;
-      case kStx: cpu.Write(address, r.x); break;
-      case kSty: cpu.Write(address, r.y); break;
-      case kTax: r.x = r.a; set_nz(r.x); break;
-      case kTay: r.y = r.a; set_nz(r.y); break;
-      case kTxa: r.a = r.x; set_nz(r.a); break;
-      case kTya: r.a = r.y; set_nz(r.a); break;
-      case kTsx: r.x = r.s; set_nz(r.x); break;
-      case kTxs: r.s = r.x; break;
-      case kAdc: add(cpu.Read(address)); break;
-      case kSbc: add(static_cast<uint8_t>(~cpu.Read(address))); break;
-      case kAnd: r.a &= cpu.Read(address); set_nz(r.a); break;
-      case kOra: r.a |= cpu.Read(address); set_nz(r.a); break;
-      case kEor: r.a ^= cpu.Read(address); set_nz(r.a); break;
-      case kCmp: compare(r.a, cpu.Read(address)); break;
-      case kCpx: compare(r.x, cpu.Read(address)); break;
-      case kCpy: compare(r.y, cpu.Read(address)); break;
-      case kBit: {
-        const uint8_t value = cpu.Read(address);
-        set_flag(kFlagZero, (r.a & value) == 0);
-        r.p = static_cast<uint8_t>((r.p & ~(kFlagNegative | kFlagOverflow)) |
-                                   (value & (kFlagNegative | kFlagOverflow)));
-        break;
-      }
-      case kAsl:
-        modify([&](uint8_t v) {
-          set_flag(kFlagCarry, (v & 0x80) != 0);
-          return static_cast<uint8_t>(v << 1);
-        });
-        break;
-      case kLsr:
-        modify([&](uint8_t v) {
-          set_flag(kFlagCarry, (v & 0x01) != 0);
-          return static_cast<uint8_t>(v >> 1);
-        });
-        break;
-      case kRol:
-        modify([&](uint8_t v) {
-          const uint8_t carry_in = r.p & kFlagCarry;
-          set_flag(kFlagCarry, (v & 0x80) != 0);
-          return static_cast<uint8_t>(v << 1 | carry_in);
-        });
-        break;
-      case kRor:
-        modify([&](uint8_t v) {
-          const uint8_t carry_in = (r.p & kFlagCarry) ? 0x80 : 0x00;
-          set_flag(kFlagCarry, (v & 0x01) != 0);
-          return static_cast<uint8_t>(v >> 1 | carry_in);
-        });
-        break;
-      case kInc: modify([](uint8_t v) { return static_cast<uint8_t>(v + 1); }); break;
-      case kDec: modify([](uint8_t v) { return static_cast<uint8_t>(v - 1); }); break;
-      case kInx: ++r.x; set_nz(r.x); break;
-      case kIny: ++r.y; set_nz(r.y); break;
-      case kDex: --r.x; set_nz(r.x); break;
-      case kDey: --r.y; set_nz(r.y); break;
-      case kBcc: branch((r.p & kFlagCarry) == 0); break;
-      case kBcs: branch((r.p & kFlagCarry) != 0); break;
-      case kBne: branch((r.p & kFlagZero) == 0); break;
-      case kBeq: branch((r.p & kFlagZero) != 0); break;
-      case kBpl: branch((r.p & kFlagNegative) == 0); break;
-      case kBmi: branch((r.p & kFlagNegative) != 0); break;
-      case kBvc: branch((r.p & kFlagOverflow) == 0); break;
-      case kBvs: branch((r.p & kFlagOverflow) != 0); break;
-      case kClc: r.p &= static_cast<uint8_t>(~kFlagCarry); break;
-      case kSec: r.p |= kFlagCarry; break;
-      case kCli: r.p &= static_cast<uint8_t>(~kFlagInterruptDisable); break;
-      case kSei: r.p |= kFlagInterruptDisable; break;
-      case kCld: r.p &= static_cast<uint8_t>(~kFlagDecimal); break;
-      case kSed: r.p |= kFlagDecimal; break;
-      case kClv: r.p &= static_cast<uint8_t>(~kFlagOverflow); break;
-      case kNop: break;
-      case kJmp: r.pc = address; break;
-      case kJsr: {
-        const auto last = static_cast<uint16_t>(r.pc - 1);  // the JSR's last byte
-        cpu.Push(static_cast<uint8_t>(last >> 8));
-        cpu.Push(static_cast<uint8_t>(last));
-        r.pc = address;
-        break;
-      }
-      case kRts:
-        r.pc = static_cast<uint16_t>(cpu.PullWord() + 1);
-        break;
-      case kBrk: {
-        const auto behind = static_cast<uint16_t>(at + 2);  // past the signature byte
-        cpu.Push(static_cast<uint8_t>(behind >> 8));
-        cpu.Push(static_cast<uint8_t>(behind));
-        cpu.Push(cpu.pushed_status());
-        r.p |= kFlagInterruptDisable;
-        r.pc = cpu.ReadWord(kIrqVector);
-        break;
-      }
-      case kRti: {
-        r.p = static_cast<uint8_t>((cpu.Pull() & ~kFlagBreak) | kFlagBit5);
-        r.pc = cpu.PullWord();
-        break;
-      }
-      case kPha: cpu.Push(r.a); break;
-      case kPhp: cpu.Push(cpu.pushed_status()); break;
-      case kPla: r.a = cpu.Pull(); set_nz(r.a); break;
-      case kPlp: r.p = static_cast<uint8_t>((cpu.Pull() & ~kFlagBreak) | kFlagBit5); break;
-    }
-    if ((in.op == kJmp || in.mode == kRelative) && r.pc == at) return static_cast<uint8_t>(cycles | kSpinning);
-    return cycles;
+    Sequencer s(cpu);
+    const uint64_t start = s.now_;
+    const uint8_t p_before = s.r_.p;
+    const uint16_t at = s.r_.pc;
+    ++s.r_.pc;  // the opcode, read by the run loop in this cycle
+    ++s.now_;
+    const uint8_t done = s.Carry<in>(at);
+    s.Finish(done, start, p_before);
+    return done;
   }
 }
 
+namespace {
+
+using Handler = uint8_t (*)(Cpu6502& cpu);
+
 template <size_t... kOpcodes>
-constexpr std::array<Cpu6502::Handler, 256> Cpu6502::MakeHandlers(std::index_sequence<kOpcodes...>) {
-  return {&Cpu6502::Execute<static_cast<uint8_t>(kOpcodes)>...};
+constexpr std::array<Handler, 256> MakeHandlers(std::index_sequence<kOpcodes...>) {
+  return {&Sequencer::Execute<static_cast<uint8_t>(kOpcodes)>...};
 }
 
-const std::array<Cpu6502::Handler, 256> Cpu6502::kHandlers = MakeHandlers(std::make_index_sequence<256>{});
+constexpr std::array<Handler, 256> kHandlers = MakeHandlers(std::make_index_sequence<256>{});
+
+}  // namespace
+}  // namespace board::cpu6502
+
+namespace board {
+
+void Cpu6502::Reset() {
+  auto read_cycle = [this](uint16_t address) {
+    const uint8_t value = Read(address);
+    ++cycles_;
+    return value;
+  };
+  read_cycle(registers_.pc);
+  read_cycle(registers_.pc);
+  for (int i = 0; i < 3; ++i) read_cycle(static_cast<uint16_t>(0x0100 | registers_.s--));
+  registers_.p |= kFlagInterruptDisable;
+  const uint8_t low = read_cycle(kResetVector);
+  registers_.pc = static_cast<uint16_t>(low | read_cycle(kResetVector + 1) << 8);
+  nmi_pending_ = false;
+  poll_end_ = cycles_;
+  poll_p_ = registers_.p;
+}
+
+bool Cpu6502::TakeInterrupt() {
+  uint16_t vector = 0;
+  if (nmi_pending_ && nmi_at_ < poll_end_) {
+    nmi_pending_ = false;
+    vector = kNmiVector;
+  } else if (irq_line_ && irq_at_ < poll_end_ && (poll_p_ & kFlagInterruptDisable) == 0) {
+    vector = kIrqVector;
+  } else {
+    return false;
+  }
+  const uint64_t start = cycles_;
+  cpu6502::Sequencer::Interrupt(*this, vector);
+  poll_end_ = start;
+  poll_p_ = registers_.p;
+  return true;
+}
 
 CpuStop Cpu6502::Run(uint64_t limit) {
+  using namespace cpu6502;
   while (cycles_ < limit) {
-    if (nmi_pending_) {
-      nmi_pending_ = false;
-      Interrupt(kNmiVector, static_cast<uint8_t>(registers_.p & ~kFlagBreak));
-      continue;
-    }
-    if (irq_line_ && (registers_.p & kFlagInterruptDisable) == 0) {
-      Interrupt(kIrqVector, static_cast<uint8_t>(registers_.p & ~kFlagBreak));
-      continue;
-    }
-    const uint16_t at = registers_.pc;
-    const uint8_t opcode = Read(at);
-    const uint8_t done = kHandlers[opcode](*this, at);
-    if (done == kStopped) {
-      return opcode == kBrkOpcode ? CpuStop::kBreak : CpuStop::kUndocumented;
-    }
-    const uint8_t cycles = done & ~kSpinning;
-    cycles_ += cycles;
-    if ((done & kSpinning) != 0) {
-      spin_period_ = cycles;
-      return CpuStop::kSpinning;
-    }
+    if ((nmi_pending_ || irq_line_) && TakeInterrupt()) continue;
+    const uint8_t opcode = Read(registers_.pc);
+    const uint8_t done = kHandlers[opcode](*this);
+    if ((done & (kNotExecuted | kSpinning)) == 0) continue;
+    if ((done & kNotExecuted) != 0) return opcode == kBrkOpcode ? CpuStop::kBreak : CpuStop::kUndocumented;
+    return CpuStop::kSpinning;
   }
   return CpuStop::kTimeUp;
 }

@@ -3,33 +3,45 @@
 //   registers   A, X, Y; S (the stack at 0x0100 + S); PC; P = N V 1 B D I Z C
 //   vectors     0xFFFA NMI, 0xFFFC reset, 0xFFFE IRQ and BRK
 //
-// Every documented instruction in every addressing mode, with its cycles:
-// +1 when an indexed read crosses a page, +1 for a branch taken and +1 more
-// when it lands in another page. Zero page indexing and the pointers of
+// Exact to the cycle on its bus: every documented instruction makes the
+// chip's accesses in the chip's order, one a cycle, and an access reaches
+// memory or the I/O handler with cycles() at its own cycle. The dummy
+// accesses are among them: an indexed read that crosses a page reads the
+// uncarried address first; stores through abs,X, abs,Y and (zp),Y and the
+// read-modify-writes on abs,X always do; zp,X and (zp,X) read the address
+// before the index is added; a read-modify-write writes the unchanged value
+// before the result; implied and accumulator instructions, pushes and pulls
+// read the byte behind the opcode. JSR pushes the return address before it
+// reads the target's high byte. Zero page indexing and the pointers of
 // (zp,X) and (zp),Y wrap within page 0; JMP (xxFF) takes its high byte from
-// xx00, as the chip does. P holds bit 5 set and B clear; PHP and BRK push it
-// with B set, NMI and IRQ with B clear; PLP and RTI take neither bit. D is
-// kept in P, but ADC and SBC stay binary, as on the console's processor.
+// xx00. P holds bit 5 set and B clear; PHP and BRK push it with B set, NMI
+// and IRQ with B clear; PLP and RTI take neither bit. D is kept in P, but ADC
+// and SBC stay binary, as on the console's processor.
 //
-// One instruction at a time, each read and written whole: the state is
-// always that between two instructions. A table of 256 handlers, each made at
-// compile time from its row of the constant decode table, carries them out.
-// An undocumented opcode is never executed: the processor stops in front of
-// it and says so.
+// Interrupts are polled where the chip polls them: a signal seen by the end
+// of an instruction's next-to-last cycle is taken after it. CLI, SEI and PLP
+// poll with I as it was before them, so one more instruction runs before an
+// IRQ they let in; a taken branch that stays in its page polls only after
+// its first cycle. An NMI that comes by the fourth cycle of a BRK or an IRQ
+// takes over its sequence: the pushes stay, the vector is the NMI's. After
+// any interrupt sequence the handler's first instruction runs before the
+// next is taken.
+//
+// A table of 256 handlers, each made at compile time from its row of the
+// decode table (cpu6502_decode.h): the addressing mode's cycles and
+// the operation (cpu6502_operations.h) fold into one function. An
+// undocumented opcode is never executed: the processor stops in front of it
+// and says so.
 //
 // Memory is 256 pages of 256 bytes. A page mapped to storage is read and
 // written directly; an unmapped page goes to the I/O handler.
 //
-// Not modelled: the dummy reads and writes of the chip's inner cycles (an
-// I/O register is read or written once per access the instruction makes),
-// the one-instruction delay of an IRQ after CLI, SEI and PLP, an NMI hijacking
-// a BRK, and the undocumented opcodes.
+// Not modelled: the undocumented opcodes.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <utility>
 
 namespace board {
 
@@ -77,6 +89,10 @@ enum class CpuStop : uint8_t {
   kSpinning,      // a jump or branch to itself: nothing changes but time until an interrupt
 };
 
+namespace cpu6502 {
+class Sequencer;
+}
+
 class Cpu6502 {
  public:
   // A page of storage, or null for the I/O handler; `write` null with `read`
@@ -87,13 +103,22 @@ class Cpu6502 {
   }
   void set_io(CpuIo* io) { io_ = io; }
 
-  // The reset sequence: S down by 3 (nothing written), I set, PC from the
-  // reset vector; 7 cycles. A, X, Y and the other flags stay as they were.
+  // The reset sequence, 7 cycles: two reads at PC, three at the stack with S
+  // going down by 3 (nothing written), PC from the reset vector; I set. A, X,
+  // Y and the other flags stay as they were.
   void Reset();
-  // An NMI edge: taken before the next instruction.
-  void Nmi() { nmi_pending_ = true; }
-  // The IRQ line (level): taken before an instruction while I is clear.
-  void SetIrqLine(bool active) { irq_line_ = active; }
+  // An NMI edge at cycle `at`: taken after the instruction whose
+  // next-to-last cycle is at or after it. Without `at`, before the next.
+  void Nmi(uint64_t at = 0) {
+    if (nmi_pending_) return;
+    nmi_pending_ = true;
+    nmi_at_ = at;
+  }
+  // The IRQ line (level), from now: taken while I is clear.
+  void SetIrqLine(bool active) {
+    if (active && !irq_line_) irq_at_ = cycles_;
+    irq_line_ = active;
+  }
   // BRK stops the processor in front of it (a debug monitor takes it)
   // instead of pushing and jumping through 0xFFFE.
   void set_trap_break(bool trap) { trap_break_ = trap; }
@@ -107,17 +132,31 @@ class Cpu6502 {
   const Registers& registers() const { return registers_; }
   // P as PHP would push it: with B and bit 5 set.
   uint8_t pushed_status() const { return registers_.p | kFlagBreak | kFlagBit5; }
-  // Takes P as PLP would: B and bit 5 as the chip holds them.
+  // Takes P as PLP would: B and bit 5 as the chip holds them. Set between
+  // two instructions: I, and the signals that came before now, count at once.
   void set_registers(const Registers& registers) {
     registers_ = registers;
     registers_.p = static_cast<uint8_t>((registers.p & ~kFlagBreak) | kFlagBit5);
+    poll_p_ = registers_.p;
+    poll_end_ = cycles_;
   }
+  // The cycles since power-on; during an access, the access's own cycle.
   uint64_t cycles() const { return cycles_; }
-  // Time passing without instructions: a spinning loop skipped ahead.
-  void AddCycles(uint64_t cycles) { cycles_ += cycles; }
+  // Time passing without instructions: a spinning loop skipped ahead, or a
+  // processor held. What was seen by the last poll stays seen.
+  void AddCycles(uint64_t cycles) {
+    cycles_ += cycles;
+    poll_end_ += cycles;
+  }
+  // An NMI or an IRQ that I lets in waits to be taken: a spinning loop
+  // cannot be skipped ahead.
+  bool interrupt_waiting() const {
+    return nmi_pending_ || (irq_line_ && (registers_.p & kFlagInterruptDisable) == 0);
+  }
   // Cycles of the instruction that made Run() return kSpinning.
   uint8_t spin_period() const { return spin_period_; }
 
+  // An access outside the processor's cycles (a debug monitor's look).
   uint8_t Read(uint16_t address) {
     const uint8_t* page = read_pages_[address >> 8];
     return page != nullptr ? page[address & 0xFF] : io_->Read(address);
@@ -132,33 +171,18 @@ class Cpu6502 {
   }
 
  private:
-  using Handler = uint8_t (*)(Cpu6502& cpu, uint16_t at);
-  static constexpr uint8_t kStopped = 0x40;   // nothing done: BRK trapped or undocumented
-  static constexpr uint8_t kSpinning = 0x80;  // added to the cycles of a jump to itself
-  template <uint8_t kOpcode>
-  static uint8_t Execute(Cpu6502& cpu, uint16_t at);
-  template <size_t... kOpcodes>
-  static constexpr std::array<Handler, 256> MakeHandlers(std::index_sequence<kOpcodes...>);
-  static const std::array<Handler, 256> kHandlers;
+  friend class cpu6502::Sequencer;
 
-  // Low byte first, as the chip reads them.
-  uint16_t ReadWord(uint16_t low_at, uint16_t high_at) {
-    const uint8_t low = Read(low_at);
-    return static_cast<uint16_t>(low | Read(high_at) << 8);
-  }
-  uint16_t ReadWord(uint16_t address) { return ReadWord(address, static_cast<uint16_t>(address + 1)); }
-  // Both bytes from page 0: the pointer wraps at 0xFF.
-  uint16_t ReadZeroPageWord(uint8_t address) { return ReadWord(address, static_cast<uint8_t>(address + 1)); }
-  void Push(uint8_t value) { Write(static_cast<uint16_t>(0x0100 | registers_.s--), value); }
-  uint8_t Pull() { return Read(static_cast<uint16_t>(0x0100 | ++registers_.s)); }
-  uint16_t PullWord() {
-    const uint8_t low = Pull();
-    return static_cast<uint16_t>(low | Pull() << 8);
-  }
-  void Interrupt(uint16_t vector, uint8_t pushed_p);
+  // Takes an NMI or IRQ that the last poll saw; false when there is none.
+  bool TakeInterrupt();
 
   Registers registers_;
   uint64_t cycles_ = 0;
+  // Signals that came before this cycle were seen by the last poll.
+  uint64_t poll_end_ = 0;
+  uint64_t nmi_at_ = 0;
+  uint64_t irq_at_ = 0;
+  uint8_t poll_p_ = registers_.p;  // P as the last poll saw it: I decides an IRQ
   bool nmi_pending_ = false;
   bool irq_line_ = false;
   bool trap_break_ = false;

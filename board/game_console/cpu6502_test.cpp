@@ -410,5 +410,362 @@ TEST_F(CpuTest, ProgramSummingATableThroughASubroutineRunsToItsBrk) {
   EXPECT_EQ(cpu_.cycles(), 8u + 5 * (4 + 6 + 2 + 3 + 3 + 6 + 2 + 2) + 3 * 3 + 2 * (2 + 5) + 4 * 3 + 2);
 }
 
+// One bus cycle: a read or a write of `value` at `address`.
+struct BusCycle {
+  char kind;  // 'r' or 'w'
+  uint16_t address;
+  uint8_t value;
+  bool operator==(const BusCycle&) const = default;
+};
+BusCycle R(uint16_t address, uint8_t value) { return {'r', address, value}; }
+BusCycle W(uint16_t address, uint8_t value) { return {'w', address, value}; }
+
+void PrintTo(const BusCycle& cycle, std::ostream* out) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%c %04X %02X", cycle.kind, cycle.address, cycle.value);
+  *out << text;
+}
+
+// Every page goes to the I/O handler, which records each access with its
+// cycle, so a table can hold an instruction's whole bus, cycle by cycle.
+class CpuBusTest : public ::testing::Test, private CpuIo {
+ protected:
+  CpuBusTest() { PowerOn(); }
+
+  void PowerOn() {
+    std::fill(memory_.begin(), memory_.end(), 0);
+    cpu_ = Cpu6502();
+    cpu_.set_io(this);
+    bus_.clear();
+    bus_cycles_.clear();
+  }
+
+  void Load(uint16_t address, const std::vector<uint8_t>& bytes) {
+    for (uint8_t byte : bytes) memory_[address++] = byte;
+  }
+
+  uint8_t Read(uint16_t address) override {
+    Record({'r', address, memory_[address]});
+    return memory_[address];
+  }
+  void Write(uint16_t address, uint8_t value) override {
+    Record({'w', address, value});
+    memory_[address] = value;
+  }
+  // Each access must come at the cycle after the one before it.
+  void Record(BusCycle cycle) {
+    bus_.push_back(cycle);
+    bus_cycles_.push_back(cpu_.cycles());
+  }
+
+  std::vector<uint8_t> memory_ = std::vector<uint8_t>(0x10000);
+  Cpu6502 cpu_;
+  std::vector<BusCycle> bus_;
+  std::vector<uint64_t> bus_cycles_;
+};
+
+// One instruction from the registers before (its bytes at their PC), with
+// memory around it: its accesses, one a cycle, and the registers after.
+struct BusCase {
+  std::string what;
+  Registers before;
+  std::vector<uint8_t> bytes;
+  std::vector<Poke> memory;
+  std::vector<BusCycle> bus;
+  Registers after;
+};
+
+class CpuBusTableTest : public CpuBusTest {
+ protected:
+  void RunTable(const std::vector<BusCase>& cases) {
+    for (const BusCase& c : cases) {
+      SCOPED_TRACE(c.what);
+      PowerOn();
+      for (const Poke& poke : c.memory) memory_[poke.address] = poke.value;
+      Load(c.before.pc, c.bytes);
+      cpu_.set_registers(c.before);
+      EXPECT_EQ(cpu_.Step(), CpuStop::kTimeUp);
+      EXPECT_EQ(bus_, c.bus);
+      for (size_t i = 0; i < bus_cycles_.size(); ++i) EXPECT_EQ(bus_cycles_[i], i) << "access " << i;
+      EXPECT_EQ(cpu_.cycles(), c.bus.size());
+      EXPECT_EQ(cpu_.registers(), c.after);
+    }
+  }
+};
+
+TEST_F(CpuBusTableTest, ReadsInEachAddressingMode) {
+  RunTable({
+      {"LDA #", {.pc = 0x0200, .p = kP}, {0xA9, 0x42}, {},
+       {R(0x0200, 0xA9), R(0x0201, 0x42)}, {.a = 0x42, .pc = 0x0202, .p = kP}},
+      {"LDA zp", {.pc = 0x0200, .p = kP}, {0xA5, 0x10}, {{0x0010, 0x80}},
+       {R(0x0200, 0xA5), R(0x0201, 0x10), R(0x0010, 0x80)}, {.a = 0x80, .pc = 0x0202, .p = kP | N}},
+      {"LDA zp,X reads the unindexed address while it adds, and wraps", {.x = 0x20, .pc = 0x0200, .p = kP},
+       {0xB5, 0xF0}, {{0x00F0, 0x11}, {0x0010, 0x22}},
+       {R(0x0200, 0xB5), R(0x0201, 0xF0), R(0x00F0, 0x11), R(0x0010, 0x22)},
+       {.a = 0x22, .x = 0x20, .pc = 0x0202, .p = kP}},
+      {"LDX zp,Y", {.y = 0x01, .pc = 0x0200, .p = kP}, {0xB6, 0x10}, {{0x0011, 0x05}},
+       {R(0x0200, 0xB6), R(0x0201, 0x10), R(0x0010, 0x00), R(0x0011, 0x05)},
+       {.x = 0x05, .y = 0x01, .pc = 0x0202, .p = kP}},
+      {"LDA abs", {.pc = 0x0200, .p = kP}, {0xAD, 0x34, 0x12}, {{0x1234, 0x5A}},
+       {R(0x0200, 0xAD), R(0x0201, 0x34), R(0x0202, 0x12), R(0x1234, 0x5A)},
+       {.a = 0x5A, .pc = 0x0203, .p = kP}},
+      {"LDA abs,X in the page: no extra cycle", {.x = 0x01, .pc = 0x0200, .p = kP}, {0xBD, 0x00, 0x30},
+       {{0x3001, 0x01}}, {R(0x0200, 0xBD), R(0x0201, 0x00), R(0x0202, 0x30), R(0x3001, 0x01)},
+       {.a = 0x01, .x = 0x01, .pc = 0x0203, .p = kP}},
+      {"LDA abs,X across a page reads the uncarried address first", {.x = 0x01, .pc = 0x0200, .p = kP},
+       {0xBD, 0xFF, 0x30}, {{0x3000, 0x99}, {0x3100, 0x02}},
+       {R(0x0200, 0xBD), R(0x0201, 0xFF), R(0x0202, 0x30), R(0x3000, 0x99), R(0x3100, 0x02)},
+       {.a = 0x02, .x = 0x01, .pc = 0x0203, .p = kP}},
+      {"LDA abs,Y wrapping at the top of memory", {.y = 0x02, .pc = 0x0200, .p = kP}, {0xB9, 0xFF, 0xFF},
+       {{0x0001, 0x44}},
+       {R(0x0200, 0xB9), R(0x0201, 0xFF), R(0x0202, 0xFF), R(0xFF01, 0x00), R(0x0001, 0x44)},
+       {.a = 0x44, .y = 0x02, .pc = 0x0203, .p = kP}},
+      {"LDA (zp,X): the base read while X is added, the pointer wraps in page 0",
+       {.x = 0x01, .pc = 0x0200, .p = kP}, {0xA1, 0xFE}, {{0x00FF, 0x20}, {0x0000, 0x40}, {0x4020, 0x77}},
+       {R(0x0200, 0xA1), R(0x0201, 0xFE), R(0x00FE, 0x00), R(0x00FF, 0x20), R(0x0000, 0x40), R(0x4020, 0x77)},
+       {.a = 0x77, .x = 0x01, .pc = 0x0202, .p = kP}},
+      {"LDA (zp),Y in the page", {.y = 0x05, .pc = 0x0200, .p = kP}, {0xB1, 0x40},
+       {{0x0040, 0x10}, {0x0041, 0x50}, {0x5015, 0x09}},
+       {R(0x0200, 0xB1), R(0x0201, 0x40), R(0x0040, 0x10), R(0x0041, 0x50), R(0x5015, 0x09)},
+       {.a = 0x09, .y = 0x05, .pc = 0x0202, .p = kP}},
+      {"LDA (zp),Y across a page, pointer at 0xFF", {.y = 0x01, .pc = 0x0200, .p = kP}, {0xB1, 0xFF},
+       {{0x00FF, 0xFF}, {0x0000, 0x50}, {0x5100, 0x81}},
+       {R(0x0200, 0xB1), R(0x0201, 0xFF), R(0x00FF, 0xFF), R(0x0000, 0x50), R(0x5000, 0x00), R(0x5100, 0x81)},
+       {.a = 0x81, .y = 0x01, .pc = 0x0202, .p = kP | N}},
+      {"BIT abs", {.a = 0x01, .pc = 0x0200, .p = kP}, {0x2C, 0x02, 0x20}, {{0x2002, 0xC0}},
+       {R(0x0200, 0x2C), R(0x0201, 0x02), R(0x0202, 0x20), R(0x2002, 0xC0)},
+       {.a = 0x01, .pc = 0x0203, .p = kP | N | V | Z}},
+  });
+}
+
+TEST_F(CpuBusTableTest, StoresAlwaysFixTheIndexedAddressFirst) {
+  RunTable({
+      {"STA zp", {.a = 0x66, .pc = 0x0200, .p = kP}, {0x85, 0x10}, {},
+       {R(0x0200, 0x85), R(0x0201, 0x10), W(0x0010, 0x66)}, {.a = 0x66, .pc = 0x0202, .p = kP}},
+      {"STX zp,Y wraps", {.x = 0xAB, .y = 0x02, .pc = 0x0200, .p = kP}, {0x96, 0xFF}, {},
+       {R(0x0200, 0x96), R(0x0201, 0xFF), R(0x00FF, 0x00), W(0x0001, 0xAB)},
+       {.x = 0xAB, .y = 0x02, .pc = 0x0202, .p = kP}},
+      {"STA abs", {.a = 0x66, .pc = 0x0200, .p = kP}, {0x8D, 0x07, 0x20}, {},
+       {R(0x0200, 0x8D), R(0x0201, 0x07), R(0x0202, 0x20), W(0x2007, 0x66)}, {.a = 0x66, .pc = 0x0203, .p = kP}},
+      {"STA abs,X in the page still reads first", {.a = 0x66, .x = 0x01, .pc = 0x0200, .p = kP},
+       {0x9D, 0x00, 0x30}, {{0x3001, 0x55}},
+       {R(0x0200, 0x9D), R(0x0201, 0x00), R(0x0202, 0x30), R(0x3001, 0x55), W(0x3001, 0x66)},
+       {.a = 0x66, .x = 0x01, .pc = 0x0203, .p = kP}},
+      {"STA abs,Y across a page reads the uncarried address", {.a = 0x66, .y = 0x02, .pc = 0x0200, .p = kP},
+       {0x99, 0xFF, 0x30}, {},
+       {R(0x0200, 0x99), R(0x0201, 0xFF), R(0x0202, 0x30), R(0x3001, 0x00), W(0x3101, 0x66)},
+       {.a = 0x66, .y = 0x02, .pc = 0x0203, .p = kP}},
+      {"STA (zp),Y", {.a = 0x12, .y = 0x01, .pc = 0x0200, .p = kP}, {0x91, 0x20},
+       {{0x0020, 0x00}, {0x0021, 0x60}},
+       {R(0x0200, 0x91), R(0x0201, 0x20), R(0x0020, 0x00), R(0x0021, 0x60), R(0x6001, 0x00), W(0x6001, 0x12)},
+       {.a = 0x12, .y = 0x01, .pc = 0x0202, .p = kP}},
+      {"STA (zp,X)", {.a = 0x12, .x = 0x04, .pc = 0x0200, .p = kP}, {0x81, 0x20},
+       {{0x0024, 0x00}, {0x0025, 0x60}},
+       {R(0x0200, 0x81), R(0x0201, 0x20), R(0x0020, 0x00), R(0x0024, 0x00), R(0x0025, 0x60), W(0x6000, 0x12)},
+       {.a = 0x12, .x = 0x04, .pc = 0x0202, .p = kP}},
+  });
+}
+
+TEST_F(CpuBusTableTest, ReadModifyWritesWriteTheUnchangedValueFirst) {
+  RunTable({
+      {"INC zp", {.pc = 0x0200, .p = kP}, {0xE6, 0x10}, {{0x0010, 0xFF}},
+       {R(0x0200, 0xE6), R(0x0201, 0x10), R(0x0010, 0xFF), W(0x0010, 0xFF), W(0x0010, 0x00)},
+       {.pc = 0x0202, .p = kP | Z}},
+      {"DEC zp,X", {.x = 0x01, .pc = 0x0200, .p = kP}, {0xD6, 0x10}, {{0x0011, 0x01}},
+       {R(0x0200, 0xD6), R(0x0201, 0x10), R(0x0010, 0x00), R(0x0011, 0x01), W(0x0011, 0x01), W(0x0011, 0x00)},
+       {.x = 0x01, .pc = 0x0202, .p = kP | Z}},
+      {"LSR abs", {.pc = 0x0200, .p = kP}, {0x4E, 0x00, 0x20}, {{0x2000, 0x03}},
+       {R(0x0200, 0x4E), R(0x0201, 0x00), R(0x0202, 0x20), R(0x2000, 0x03), W(0x2000, 0x03), W(0x2000, 0x01)},
+       {.pc = 0x0203, .p = kP | C}},
+      {"ASL abs,X in the page reads the address before its read", {.x = 0x01, .pc = 0x0200, .p = kP},
+       {0x1E, 0x00, 0x30}, {{0x3001, 0x40}},
+       {R(0x0200, 0x1E), R(0x0201, 0x00), R(0x0202, 0x30), R(0x3001, 0x40), R(0x3001, 0x40),
+        W(0x3001, 0x40), W(0x3001, 0x80)},
+       {.x = 0x01, .pc = 0x0203, .p = kP | N}},
+      {"ROR A reads the byte behind it", {.a = 0x01, .pc = 0x0200, .p = kP | C}, {0x6A, 0x77}, {},
+       {R(0x0200, 0x6A), R(0x0201, 0x77)}, {.a = 0x80, .pc = 0x0201, .p = kP | N | C}},
+      {"INX reads the byte behind it", {.pc = 0x0200, .p = kP}, {0xE8, 0x77}, {},
+       {R(0x0200, 0xE8), R(0x0201, 0x77)}, {.x = 0x01, .pc = 0x0201, .p = kP}},
+  });
+}
+
+TEST_F(CpuBusTableTest, Branches) {
+  RunTable({
+      {"BNE not taken", {.pc = 0x0200, .p = kP | Z}, {0xD0, 0x10}, {},
+       {R(0x0200, 0xD0), R(0x0201, 0x10)}, {.pc = 0x0202, .p = kP | Z}},
+      {"BNE taken in the page reads the next opcode", {.pc = 0x0200, .p = kP}, {0xD0, 0x10, 0xEA}, {},
+       {R(0x0200, 0xD0), R(0x0201, 0x10), R(0x0202, 0xEA)}, {.pc = 0x0212, .p = kP}},
+      {"BCC taken forward across a page reads the uncarried target", {.pc = 0x02F0, .p = kP}, {0x90, 0x20}, {},
+       {R(0x02F0, 0x90), R(0x02F1, 0x20), R(0x02F2, 0x00), R(0x0212, 0x00)}, {.pc = 0x0312, .p = kP}},
+      {"BCS taken back across a page", {.pc = 0x0300, .p = kP | C}, {0xB0, 0x80}, {},
+       {R(0x0300, 0xB0), R(0x0301, 0x80), R(0x0302, 0x00), R(0x0382, 0x00)}, {.pc = 0x0282, .p = kP | C}},
+  });
+}
+
+TEST_F(CpuBusTableTest, JumpsSubroutinesAndTheStack) {
+  RunTable({
+      {"JMP abs", {.pc = 0x0200, .p = kP}, {0x4C, 0x34, 0x12}, {},
+       {R(0x0200, 0x4C), R(0x0201, 0x34), R(0x0202, 0x12)}, {.pc = 0x1234, .p = kP}},
+      {"JMP (10FF) takes the high byte from 1000", {.pc = 0x0200, .p = kP}, {0x6C, 0xFF, 0x10},
+       {{0x10FF, 0x34}, {0x1000, 0x12}},
+       {R(0x0200, 0x6C), R(0x0201, 0xFF), R(0x0202, 0x10), R(0x10FF, 0x34), R(0x1000, 0x12)},
+       {.pc = 0x1234, .p = kP}},
+      {"JSR pushes before it reads the target's high byte", {.s = 0xFF, .pc = 0x0200, .p = kP},
+       {0x20, 0x00, 0x30}, {},
+       {R(0x0200, 0x20), R(0x0201, 0x00), R(0x01FF, 0x00), W(0x01FF, 0x02), W(0x01FE, 0x02), R(0x0202, 0x30)},
+       {.s = 0xFD, .pc = 0x3000, .p = kP}},
+      {"JSR in the stack page reads the high byte its push overwrote", {.s = 0xFF, .pc = 0x01FD, .p = kP},
+       {0x20, 0x55, 0x13}, {},
+       {R(0x01FD, 0x20), R(0x01FE, 0x55), R(0x01FF, 0x13), W(0x01FF, 0x01), W(0x01FE, 0xFF), R(0x01FF, 0x01)},
+       {.s = 0xFD, .pc = 0x0155, .p = kP}},
+      {"RTS", {.s = 0xFD, .pc = 0x3000, .p = kP}, {0x60, 0x77}, {{0x01FE, 0x02}, {0x01FF, 0x02}},
+       {R(0x3000, 0x60), R(0x3001, 0x77), R(0x01FD, 0x00), R(0x01FE, 0x02), R(0x01FF, 0x02), R(0x0202, 0x00)},
+       {.s = 0xFF, .pc = 0x0203, .p = kP}},
+      {"RTI: P, then PC", {.s = 0xFC, .pc = 0x9000, .p = kP | I}, {0x40, 0x77},
+       {{0x01FD, 0x1B}, {0x01FE, 0x02}, {0x01FF, 0x02}},
+       {R(0x9000, 0x40), R(0x9001, 0x77), R(0x01FC, 0x00), R(0x01FD, 0x1B), R(0x01FE, 0x02), R(0x01FF, 0x02)},
+       {.s = 0xFF, .pc = 0x0202, .p = kP | D | Z | C}},
+      {"BRK: its signature read, PC + 2 and P with B pushed, then the vector", {.s = 0xFF, .pc = 0x0200, .p = kP | C},
+       {0x00, 0xEA}, {{0xFFFE, 0x00}, {0xFFFF, 0x90}},
+       {R(0x0200, 0x00), R(0x0201, 0xEA), W(0x01FF, 0x02), W(0x01FE, 0x02), W(0x01FD, 0x31), R(0xFFFE, 0x00),
+        R(0xFFFF, 0x90)},
+       {.s = 0xFC, .pc = 0x9000, .p = kP | I | C}},
+      {"PHA", {.a = 0x99, .s = 0xFF, .pc = 0x0200, .p = kP}, {0x48, 0x77}, {},
+       {R(0x0200, 0x48), R(0x0201, 0x77), W(0x01FF, 0x99)}, {.a = 0x99, .s = 0xFE, .pc = 0x0201, .p = kP}},
+      {"PHP pushes B and bit 5", {.s = 0xFF, .pc = 0x0200, .p = kP | N}, {0x08, 0x77}, {},
+       {R(0x0200, 0x08), R(0x0201, 0x77), W(0x01FF, 0xB0)}, {.s = 0xFE, .pc = 0x0201, .p = kP | N}},
+      {"PLA", {.s = 0xFE, .pc = 0x0200, .p = kP}, {0x68, 0x77}, {{0x01FF, 0x80}},
+       {R(0x0200, 0x68), R(0x0201, 0x77), R(0x01FE, 0x00), R(0x01FF, 0x80)},
+       {.a = 0x80, .s = 0xFF, .pc = 0x0201, .p = kP | N}},
+      {"PLP", {.s = 0xFE, .pc = 0x0200, .p = kP}, {0x28, 0x77}, {{0x01FF, 0xFF}},
+       {R(0x0200, 0x28), R(0x0201, 0x77), R(0x01FE, 0x00), R(0x01FF, 0xFF)},
+       {.s = 0xFF, .pc = 0x0201, .p = 0xEF}},
+  });
+}
+
+// The 23 indexed reads that take a cycle more when the index carries into
+// the high byte: each across a page, reading the uncarried address first.
+TEST_F(CpuBusTableTest, EveryIndexedReadTakesACycleMoreAcrossAPage) {
+  struct Row {
+    const char* what;
+    uint8_t opcode;
+    bool indirect;  // (zp),Y, else abs,X or abs,Y
+    bool by_x;
+  };
+  const Row rows[] = {
+      {"ORA abs,X", 0x1D, false, true},  {"ORA abs,Y", 0x19, false, false}, {"ORA (zp),Y", 0x11, true, false},
+      {"AND abs,X", 0x3D, false, true},  {"AND abs,Y", 0x39, false, false}, {"AND (zp),Y", 0x31, true, false},
+      {"EOR abs,X", 0x5D, false, true},  {"EOR abs,Y", 0x59, false, false}, {"EOR (zp),Y", 0x51, true, false},
+      {"ADC abs,X", 0x7D, false, true},  {"ADC abs,Y", 0x79, false, false}, {"ADC (zp),Y", 0x71, true, false},
+      {"LDA abs,X", 0xBD, false, true},  {"LDA abs,Y", 0xB9, false, false}, {"LDA (zp),Y", 0xB1, true, false},
+      {"LDX abs,Y", 0xBE, false, false}, {"LDY abs,X", 0xBC, false, true},  {"CMP abs,X", 0xDD, false, true},
+      {"CMP abs,Y", 0xD9, false, false}, {"CMP (zp),Y", 0xD1, true, false}, {"SBC abs,X", 0xFD, false, true},
+      {"SBC abs,Y", 0xF9, false, false}, {"SBC (zp),Y", 0xF1, true, false},
+  };
+  static_assert(std::size(rows) == 23);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    PowerOn();
+    // The base 0x30F0 plus 0x20 lands at 0x3110, its uncarried address 0x3010.
+    std::vector<BusCycle> expected = {R(0x0200, row.opcode)};
+    if (row.indirect) {
+      Load(0x0200, {row.opcode, 0x40});
+      Load(0x0040, {0xF0, 0x30});
+      expected.insert(expected.end(), {R(0x0201, 0x40), R(0x0040, 0xF0), R(0x0041, 0x30)});
+    } else {
+      Load(0x0200, {row.opcode, 0xF0, 0x30});
+      expected.insert(expected.end(), {R(0x0201, 0xF0), R(0x0202, 0x30)});
+    }
+    memory_[0x3010] = 0xEE;
+    memory_[0x3110] = 0x01;
+    expected.insert(expected.end(), {R(0x3010, 0xEE), R(0x3110, 0x01)});
+    cpu_.set_registers({.a = 0x10, .x = static_cast<uint8_t>(row.by_x ? 0x20 : 0),
+                        .y = static_cast<uint8_t>(row.by_x ? 0 : 0x20), .s = 0xFF, .pc = 0x0200, .p = kP});
+    cpu_.Step();
+    EXPECT_EQ(bus_, expected);
+    EXPECT_EQ(cpu_.cycles(), expected.size());
+  }
+}
+
+// When an interrupt is taken: a program at 0x0200, the IRQ line up from its
+// first cycle or an NMI at a given cycle (LDA $3000 loads 0: Z), and where the handler's sequence finds
+// the program (the PC and P it pushes) and at which cycle it begins.
+TEST_F(CpuBusTest, InterruptsAreTakenWhereTheChipPollsThem) {
+  struct Case {
+    std::string what;
+    std::vector<uint8_t> program;
+    uint8_t p;
+    bool irq;
+    uint64_t nmi_at;  // when there is no IRQ
+    uint16_t vector_used;
+    uint16_t pushed_pc;
+    uint8_t pushed_p;
+    uint64_t sequence_at;
+    bool nmi_follows = false;  // an NMI still waits behind the handler's first instruction
+  };
+  constexpr uint64_t kNoNmi = ~uint64_t{0};
+  const std::vector<Case> cases = {
+      {"CLI: one more instruction before the IRQ it lets in", {0x58, 0xEA, 0xEA}, kP | I, true, kNoNmi,
+       kIrqVector, 0x0202, 0x20, 4},
+      {"SEI: the IRQ is still taken behind it, with I pushed set", {0x78, 0xEA}, kP, true, kNoNmi,
+       kIrqVector, 0x0201, 0x24, 2},
+      {"PLP clearing I: one more instruction", {0x28, 0xEA, 0xEA}, kP | I, true, kNoNmi, kIrqVector, 0x0202,
+       0x20, 6},
+      {"an NMI in an instruction's next-to-last cycle: behind it", {0xAD, 0x00, 0x30, 0xEA}, kP, false, 2,
+       kNmiVector, 0x0203, 0x22, 4},
+      {"an NMI in an instruction's last cycle: behind the next", {0xAD, 0x00, 0x30, 0xEA}, kP, false, 3,
+       kNmiVector, 0x0204, 0x22, 6},
+      {"an NMI in a taken branch's second cycle, in its page: behind the next", {0xD0, 0x00, 0xEA, 0xEA}, kP,
+       false, 1,
+       kNmiVector, 0x0203, 0x20, 5},
+      {"an NMI in a page-crossing branch's next-to-last cycle: behind it", {}, kP, false, 2, kNmiVector, 0x0300,
+       0x20, 4},
+      {"an NMI by a BRK's fourth cycle takes its vector, the pushes stay the BRK's", {0x00, 0xEA}, kP, false, 3,
+       kNmiVector, 0x0202, 0x30, 0},
+      {"an NMI in a BRK's fifth cycle waits for the handler's first instruction", {0x00, 0xEA}, kP, false, 4,
+       kIrqVector, 0x0202, 0x30, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PowerOn();
+    Load(0xFFFA, {0x00, 0x70, 0x00, 0x80, 0x00, 0x60});  // NMI 7000, IRQ 6000
+    Load(0x6000, {0xEA});
+    Load(0x7000, {0xEA});
+    uint16_t pc = 0x0200;
+    if (c.program.empty()) {
+      pc = 0x02FD;  // BNE +1 from 02FD lands at 0300
+      Load(pc, {0xD0, 0x01, 0xEA, 0xEA});
+    }
+    Load(pc, c.program);
+    memory_[0x01FF] = 0x20;  // what PLP takes: I clear
+    cpu_.set_registers({.s = static_cast<uint8_t>(c.program.empty() || c.program[0] != 0x28 ? 0xFF : 0xFE),
+                        .pc = pc, .p = c.p});
+    if (c.irq) cpu_.SetIrqLine(true);
+    if (c.nmi_at != kNoNmi) cpu_.Nmi(c.nmi_at);
+    // Step until a handler is reached; the step that got there began the sequence.
+    uint64_t sequence_at = 0;
+    bool found = false;
+    for (int i = 0; i < 8 && !found; ++i) {
+      const uint64_t start = cpu_.cycles();
+      cpu_.Step();
+      found = cpu_.registers().pc == 0x6000 || cpu_.registers().pc == 0x7000;
+      sequence_at = start;
+    }
+    ASSERT_TRUE(found);
+    const uint8_t s = cpu_.registers().s;
+    EXPECT_EQ(cpu_.registers().pc, c.vector_used == kNmiVector ? 0x7000 : 0x6000);
+    EXPECT_EQ(memory_[0x0100 + static_cast<uint8_t>(s + 1)], c.pushed_p);
+    EXPECT_EQ(memory_[0x0100 + static_cast<uint8_t>(s + 2)] | memory_[0x0100 + static_cast<uint8_t>(s + 3)] << 8,
+              c.pushed_pc);
+    EXPECT_EQ(sequence_at, c.sequence_at);
+    if (c.nmi_follows) {
+      cpu_.Step();
+      EXPECT_EQ(cpu_.registers().pc, 0x6001) << "the handler's first instruction";
+      cpu_.Step();
+      EXPECT_EQ(cpu_.registers().pc, 0x7000) << "then the NMI";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace board

@@ -10,6 +10,9 @@ constexpr uint8_t kFirstIoPage = 0x20;       // the video chip's registers
 constexpr uint8_t kFirstSilentPage = 0x40;   // nothing answers up to the bank
 constexpr uint8_t kFirstBankPage = 0x80;
 constexpr uint32_t kBankSize = 0x8000;
+constexpr uint16_t kSpriteDmaPort = 0x4014;
+constexpr uint16_t kSpriteDataPort = 0x2004;
+constexpr uint64_t kSpriteDmaCycles = 513;
 
 constexpr Nanos kSecondNanos = 1'000'000'000;
 
@@ -105,6 +108,8 @@ void Console::Reset(Nanos now) {
   running_ = false;
   service_at_ = kNever;
   cpu_.set_trap_break(occupant_ == Occupant::kMonitor);
+  video_chip_.CatchUp(cpu_.cycles());
+  video_chip_.Reset();
   cpu_.Reset();
   Log({.kind = ConsoleEventKind::kReset,
        .occupant = occupant_,
@@ -136,17 +141,17 @@ void Console::Advance(Nanos until) {
   while (running_ && cpu_.cycles() < limit) {
     // A frame at a time: where a vertical blank begins, its NMI may be due.
     const uint64_t slice_end = std::min(limit, VideoChip::NextVblankStart(cpu_.cycles() + 1));
-    const uint64_t start = cpu_.cycles();
     const CpuStop stop = cpu_.Run(slice_end);
-    if (stop == CpuStop::kSpinning) {
+    if (stop == CpuStop::kSpinning && !cpu_.interrupt_waiting()) {
       // Nothing changes until an interrupt, and none is due before the slice's end.
       const uint64_t period = cpu_.spin_period();
       const uint64_t left = slice_end > cpu_.cycles() ? slice_end - cpu_.cycles() : 0;
       cpu_.AddCycles((left + period - 1) / period * period);
-    } else if (stop != CpuStop::kTimeUp) {
+    } else if (stop == CpuStop::kBreak || stop == CpuStop::kUndocumented) {
       Stopped(stop, TimeOfCycle(cpu_.cycles()));
     }
-    VerticalBlank(start);
+    video_chip_.CatchUp(cpu_.cycles());
+    PassNmi();
   }
 }
 
@@ -173,8 +178,29 @@ void Console::Stopped(CpuStop stop, Nanos now) {
   if (occupant_ == Occupant::kMonitor) Halt();
 }
 
-void Console::VerticalBlank(uint64_t since) {
-  if (video_chip_.nmi_enabled() && VideoChip::NextVblankStart(since + 1) <= cpu_.cycles()) cpu_.Nmi();
+void Console::PassNmi() {
+  uint64_t at = 0;
+  if (video_chip_.TakeNmi(at)) cpu_.Nmi(at);
+}
+
+bool Console::TakePicture(Picture& picture) {
+  if (!running_) {
+    video_chip_.DrawStill(picture);
+    return true;
+  }
+  if (!video_chip_.picture_ready()) return false;
+  picture = video_chip_.picture();
+  return true;
+}
+
+void Console::SpriteDma(uint8_t page) {
+  const uint64_t start = cpu_.cycles();
+  for (unsigned i = 0; i < 256; ++i) {
+    const auto from = static_cast<uint16_t>(page << 8 | i);
+    const uint8_t value = from >= kFirstIoPage * 256 && from < kFirstBankPage * 256 ? 0x00 : cpu_.Read(from);
+    video_chip_.Write(kSpriteDataPort, value, start + 2 * i + 1);
+  }
+  cpu_.AddCycles(kSpriteDmaCycles + (start & 1));
 }
 
 void Console::Halt() {
@@ -217,11 +243,21 @@ void Console::Step(Nanos now) {
 }
 
 uint8_t Console::Read(uint16_t address) {
-  return address < kFirstSilentPage * 256 ? video_chip_.Read(address, cpu_.cycles()) : 0x00;
+  if (address >= kFirstSilentPage * 256) return 0x00;
+  const uint8_t value = video_chip_.Read(address, cpu_.cycles());
+  PassNmi();
+  return value;
 }
 
 void Console::Write(uint16_t address, uint8_t value) {
-  if (address < kFirstSilentPage * 256 && video_chip_.Write(address, value, cpu_.cycles())) cpu_.Nmi();
+  if (address == kSpriteDmaPort) {
+    SpriteDma(value);
+    return;
+  }
+  if (address >= kFirstSilentPage * 256) return;
+  const bool nmi_at_once = video_chip_.Write(address, value, cpu_.cycles());
+  PassNmi();
+  if (nmi_at_once) cpu_.Nmi(cpu_.cycles());
 }
 
 }  // namespace board

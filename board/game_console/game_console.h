@@ -9,7 +9,10 @@
 //   0x2000-0x3FFF  the video chip's registers, eight of them, mirrored (see
 //                  board/game_console/video_chip.h); video memory is reached only through
 //                  them, and its vertical blank raises the NMI
-//   0x4000-0x7FFF  nothing: reads give 0x00, writes are lost
+//   0x4000-0x7FFF  nothing: reads give 0x00, writes are lost, but for 0x4014:
+//                  a write of page P copies 0xPP00-0xPPFF to the video chip's
+//                  sprite memory through its sprite data port, holding the
+//                  processor 513 cycles (514 from an odd one)
 //   0x8000-0xFFFF  one 32 KB bank of the board's program memory: bank 0
 //                  (program memory 0x0000-0x7FFF) with paging off, bank 1
 //                  (0x8000-0xFFFF) with paging on. It is RAM to the processor
@@ -21,6 +24,8 @@
 // S is the processor's address 0x8000 + S) and its reset vector at bank 0,
 // start 0x7FFC.
 //
+// The reset button resets the processor and the video chip's control, mask
+// and scroll (no NMI, nothing shown until the program turns them on again).
 // What runs after a reset follows the status byte, in this order:
 //
 //   0x80 sound tool       the console is busy with the sound tool (the
@@ -31,6 +36,10 @@
 //                         halted cleared (board/game_console/debug_monitor.h)
 //   0x20 running          the program runs from its reset vector
 //   none of them          nothing runs
+//
+// The picture: the video chip draws a frame when someone asks for one
+// (WatchPicture(), then TakePicture()); a console whose processor does not
+// run shows what its video chip holds.
 //
 // Time: the console runs on the board's clock, lazily. Whenever the board is
 // asked something, CatchUp() runs the processor (or nothing) up to that
@@ -168,6 +177,12 @@ class Console : private CpuIo {
 
   const Cpu6502& cpu() const { return cpu_; }
 
+  // Asks for the picture of the next whole frame.
+  void WatchPicture() { video_chip_.Watch(); }
+  // The picture asked for, once drawn (false until then); a console whose
+  // processor does not run gives its picture at once.
+  bool TakePicture(Picture& picture);
+
  private:
   uint8_t Read(uint16_t address) override;
   void Write(uint16_t address, uint8_t value) override;
@@ -183,9 +198,10 @@ class Console : private CpuIo {
   void SyncClock();
   void Stopped(CpuStop stop, Nanos now);
   void Halt();
-  // The NMI of a vertical blank that began after cycle `since`, if the chip
-  // asks for it.
-  void VerticalBlank(uint64_t since);
+  // The NMI of a vertical blank that began while the chip asked for it.
+  void PassNmi();
+  // The sprite DMA from page `page`, at the processor's current cycle.
+  void SpriteDma(uint8_t page);
   void Log(ConsoleEvent event);
   ConsoleService* service() const { return services_[static_cast<size_t>(occupant_)]; }
 

@@ -463,8 +463,9 @@ TEST_F(EditorTest, DamagedSetIsServedWithoutLeavingTheDataArea) {
     uint8_t define_result;  // of a small background
   };
   const std::vector<Case> cases = {
-      // No end entry: "A-AAAAAAAA" up to the end of the area, pointers 0x4141.
-      {"DirectoryWithoutEnd", {}, "AAAAAAAA", "AAAAAAAA", 1},
+      // No end entry: "A-AAAAAAAA" up to the end of the area, but pointers of
+      // 0x4141 lead into no data: no entry of the editor's, the directory is empty.
+      {"DirectoryWithoutEnd", {}, "AAAAAAAA", "SMALL", 0},
       // An animation whose list would run past the end of the area.
       {"AnimationAtTheTop", Concat({Bytes(12, 0), {'A'}, Named("WALK"), {0xFE, 0xCF}, {0xFF}}),
        "WALK", "WALK", 0},
@@ -489,9 +490,7 @@ TEST_F(EditorTest, DamagedSetIsServedWithoutLeavingTheDataArea) {
     Command(Code::kTransferEnd);
 
     if (c.data.empty()) {
-      const std::vector<std::string> directory = Directory();
-      EXPECT_EQ(directory.size(), (0x5000u - 12) / 11);
-      EXPECT_EQ(directory.front(), "A-AAAAAAAA");
+      EXPECT_TRUE(Directory().empty());
     }
     EXPECT_EQ(Define('B', "SMALL", 1, 4, 4), c.define_result);
     const std::vector<std::string> directory = Directory();
@@ -503,6 +502,36 @@ TEST_F(EditorTest, DamagedSetIsServedWithoutLeavingTheDataArea) {
     EXPECT_EQ(Directory().size(), directory.size() - 1);
     EXPECT_TRUE(std::all_of(program().begin() + 0x5000, program().end(),
                             [](uint8_t byte) { return byte == 0x41; }));
+  }
+}
+
+// A directory that lost its end entry ends where its last entry does: the
+// free room behind it is no run of hundreds of entries for the PC to fetch.
+TEST_F(EditorTest, TheDirectoryEndsAtTheFirstSlotThatHoldsNoEntryOfTheEditors) {
+  const Bytes hero = Concat({{'S'}, Named("HERO"), {0x00, 0xCF}});
+  const Bytes font = Concat({{'C'}, Named("FONT"), {0x00, 0x1E}});
+  struct Case {
+    std::string what;
+    Bytes behind;  // the slot behind HERO and FONT, instead of their end entry
+    std::vector<std::string> directory;
+  };
+  const std::vector<Case> cases = {
+      {"the end entry", Concat({{0xFF}, Bytes(10, 0)}), {"S-HERO    ", "C-FONT    "}},
+      {"free room of zeros", Bytes(11, 0), {"S-HERO    ", "C-FONT    "}},
+      {"a type the editor never writes", Concat({{'X'}, Named("X"), {0x00, 0xC0}}), {"S-HERO    ", "C-FONT    "}},
+      {"a pointer below the data", Concat({{'B'}, Named("SKY"), {0xFF, 0x7F}}), {"S-HERO    ", "C-FONT    "}},
+      {"a pointer past the data", Concat({{'B'}, Named("SKY"), {0x01, 0xD0}}), {"S-HERO    ", "C-FONT    "}},
+      {"a pointer at the data's end: an empty structure", Concat({{'B'}, Named("SKY"), {0x00, 0xD0}, {0xFF}}),
+       {"S-HERO    ", "C-FONT    ", "B-SKY     "}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    board_ = std::make_unique<Board>();
+    ResetWithStatus(kGraphicsEditorStatus);
+    Command(Code::kTransferBegin);
+    Upload('3', 12, Concat({hero, font, c.behind, Bytes(11, 0)}));
+    Command(Code::kTransferEnd);
+    EXPECT_EQ(Directory(), c.directory);
   }
 }
 

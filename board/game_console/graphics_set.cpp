@@ -90,7 +90,12 @@ void GraphicsSet::set_name(const EntryName& name) {
 }
 
 bool GraphicsSet::IsEntry(uint32_t offset) const {
-  return offset + kEntrySize <= kDataSize && program_[offset] != kEndType;
+  if (offset + kEntrySize > kDataSize) return false;
+  const uint8_t type = TypeAt(offset);
+  if (type == kCharsetType) return true;  // its pointer names a character set, whatever it holds
+  // A structure ends the data at the most (an empty one at 0xD000).
+  const uint16_t pointer = PointerAt(offset);
+  return RuleOf(type) != nullptr && pointer >= kDataAddress && uint32_t{pointer} - kDataAddress <= kDataSize;
 }
 
 uint32_t GraphicsSet::EndOffset() const {

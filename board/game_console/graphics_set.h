@@ -94,8 +94,12 @@ class GraphicsSet {
   void set_name(const EntryName& name);
 
   // The directory, entry by entry: each entry's offset in program memory. An
-  // offset holds an entry when its type byte is not 0xFF and the whole entry
-  // lies inside the data area; the first offset that does not is the end.
+  // offset holds an entry when the whole entry lies inside the data area and
+  // is one the editor could have made: a type letter it defines, and but for
+  // a "C" entry a pointer into the data (0x8000-0xD000).
+  // The first offset that holds none is the end, its type 0xFF or not: a
+  // directory whose end entry was lost ends where its entries do, not
+  // hundreds of slots of free room later.
   bool IsEntry(uint32_t offset) const;
   uint32_t EndOffset() const;
   std::optional<uint32_t> Find(const EntryName& name) const;

@@ -14,6 +14,7 @@ struct Options {
   uint16_t port = 0;
   uint8_t status = 0;
   bool silent = false;
+  const char* screen = nullptr;  // --screen=FILE.png
   bool help = false;
 };
 

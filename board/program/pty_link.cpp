@@ -26,7 +26,9 @@ bool PointsAt(const char* path, const char* target) {
 
 }  // namespace
 
-PtyLink::~PtyLink() {
+PtyLink::~PtyLink() { RemoveIfStillOurs(); }
+
+void PtyLink::RemoveIfStillOurs() const {
   if (made_ && PointsAt(path_.data(), target_.data())) unlink(path_.data());
 }
 

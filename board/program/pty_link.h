@@ -20,6 +20,9 @@ class PtyLink {
   // Points `path` at `target`, replacing an earlier link there but nothing
   // else (a user's file, a directory). Empty on success, else why not.
   std::string_view Make(std::string_view path, std::string_view target);
+  // Removes the link if it still points at the target: a later start may
+  // have replaced it. Safe in a signal handler.
+  void RemoveIfStillOurs() const;
 
  private:
   std::array<char, 4096> path_{};

@@ -6,7 +6,9 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -17,6 +19,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -152,6 +155,66 @@ TEST(QuivBoardProgram, SaysWhatTheConsoleDoesAndTakesAResetFromSigusr2) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
+// A --link left behind points at a pty number that the next terminal window
+// gets: every signal that ends quiv-board (SIGKILL apart) removes it. Those
+// asked for from outside end it cleanly; a crash's goes on as it would.
+TEST(QuivBoardProgram, EverySignalThatEndsItRemovesItsLink) {
+  struct Case {
+    const char* what;
+    int signal_number;
+    bool clean_end;  // exit code 0; else it ends as the signal (or a sanitizer) ends it
+  };
+  const Case cases[] = {
+      {"SIGHUP, its terminal window closed", SIGHUP, true},
+      {"SIGINT", SIGINT, true},
+      {"SIGTERM", SIGTERM, true},
+      {"SIGALRM", SIGALRM, true},
+      {"SIGVTALRM", SIGVTALRM, true},
+      {"SIGPROF", SIGPROF, true},
+      {"SIGXCPU", SIGXCPU, true},
+      {"SIGXFSZ", SIGXFSZ, true},
+      {"SIGIO", SIGIO, true},
+      {"SIGPWR", SIGPWR, true},
+      {"SIGSTKFLT", SIGSTKFLT, true},
+      {"SIGRTMIN", SIGRTMIN, true},
+      {"SIGRTMAX", SIGRTMAX, true},
+      {"SIGQUIT, which dumps core", SIGQUIT, false},
+      {"SIGILL", SIGILL, false},
+      {"SIGTRAP", SIGTRAP, false},
+      {"SIGABRT", SIGABRT, false},
+      {"SIGBUS", SIGBUS, false},
+      {"SIGFPE", SIGFPE, false},
+      {"SIGSEGV", SIGSEGV, false},
+      {"SIGSYS", SIGSYS, false},
+  };
+  // The dumps of the crash signals are of no use here.
+  const rlimit no_core{0, 0};
+  ASSERT_EQ(setrlimit(RLIMIT_CORE, &no_core), 0);
+  const std::filesystem::path directory =
+      std::filesystem::temp_directory_path() / ("quiv-board-link-" + std::to_string(getpid()));
+  std::filesystem::create_directories(directory);
+  const std::string link = (directory / "board").string();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    BoardProgram program(QUIV_BOARD_PROGRAM, {"--link=" + link}, true);
+    ASSERT_TRUE(program.ReadLine().starts_with(kServingOn));
+    ASSERT_EQ(program.ReadLine(), "quiv-board: linked at " + link);
+    struct stat made;
+    ASSERT_EQ(lstat(link.c_str(), &made), 0);
+
+    const int status = program.Stop(c.signal_number);
+    if (c.clean_end) {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    } else {
+      EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a crash passed for a clean end";
+    }
+    struct stat left;
+    EXPECT_NE(lstat(link.c_str(), &left), 0) << "the link was left behind";
+    std::filesystem::remove(link);
+  }
+  std::filesystem::remove_all(directory);
+}
+
 TEST(QuivBoardProgram, ExplainsItselfAndRefusesUnknownOptions) {
   {
     BoardProgram program(QUIV_BOARD_PROGRAM, {"--help"});
@@ -165,6 +228,32 @@ TEST(QuivBoardProgram, ExplainsItselfAndRefusesUnknownOptions) {
     const int status = program.Wait();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << wrong;
   }
+}
+
+TEST(QuivBoardProgram, WritesTheConsolesPictureBeforeItServesAndRefusesAFileItCannotWrite) {
+  char pattern[] = "/tmp/quiv-board-screen-XXXXXX";
+  const std::string directory = mkdtemp(pattern);
+  const std::string picture = directory + "/console.png";
+  {
+    BoardProgram program(QUIV_BOARD_PROGRAM, {"--screen=" + picture});
+    ASSERT_TRUE(program.ReadLine().starts_with(kServingOn));
+    const int file = open(picture.c_str(), O_RDONLY);
+    ASSERT_GE(file, 0) << "written before the line is served";
+    std::vector<uint8_t> magic(8);
+    EXPECT_EQ(read(file, magic.data(), magic.size()), 8);
+    close(file);
+    EXPECT_EQ(magic, (std::vector<uint8_t>{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}));
+    const int status = program.Stop(SIGTERM);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+  {
+    BoardProgram program(QUIV_BOARD_PROGRAM, {"--screen=" + directory + "/missing/console.png"});
+    EXPECT_EQ(program.ReadLine(), "");
+    const int status = program.Wait();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
+  }
+  unlink(picture.c_str());
+  rmdir(directory.c_str());
 }
 
 }  // namespace

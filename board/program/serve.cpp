@@ -18,6 +18,8 @@
 #include <string_view>
 
 #include "board/board.h"
+#include "board/program/console_screen.h"
+#include "board/program/ending_signals.h"
 #include "board/program/far_end.h"
 #include "board/program/pty_link.h"
 #include "board/program/system_calls.h"
@@ -42,18 +44,27 @@ void OnStopSignal(int) { g_stop = 1; }
 void OnReportSignal(int) { g_report = 1; }
 void OnResetSignal(int) { g_reset = 1; }
 
-// The signals quiv-board answers. They are blocked but while it waits in
-// ppoll(), so that the wait is the one place where one lands.
+// The signals quiv-board answers, with every stop signal of ending_signals.h.
+// They are blocked but while it waits in ppoll(), so that the wait is the one
+// place where one lands.
 struct HandledSignal {
   int number;
   void (*handler)(int);
 };
 constexpr HandledSignal kHandledSignals[] = {
-    {SIGINT, OnStopSignal},
-    {SIGTERM, OnStopSignal},
     {SIGUSR1, OnReportSignal},
     {SIGUSR2, OnResetSignal},
 };
+
+// Takes the signal with `handler`: blocked but in the wait.
+void Answer(int number, void (*handler)(int), sigset_t& blocked, sigset_t& while_waiting) {
+  sigaddset(&blocked, number);
+  sigdelset(&while_waiting, number);
+  struct sigaction action{};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  sigaction(number, &action, nullptr);
+}
 
 // What takes the console after a reset, by board::Occupant.
 constexpr std::array<const char*, board::kOccupantCount> kTakesTheConsole = {
@@ -88,9 +99,16 @@ void PrintEvent(const board::ConsoleEvent& event) {
   std::printf("quiv-board: %.1f s: %s\n", static_cast<double>(event.at) / 1e9, what);
 }
 
-// Every line typed on the terminal presses the reset button once. The
-// terminal stays as it is (a line at a time, echoed), and only a terminal is
-// watched; its end leaves the button to SIGUSR2.
+// What the lines typed on the terminal ask for.
+struct Keys {
+  int resets = 0;
+  int pictures = 0;
+};
+
+// Every line typed on the terminal presses the reset button once, but a
+// line "s", which writes the console's picture. The terminal stays as it is
+// (a line at a time, echoed), and only a terminal is watched; its end leaves
+// the button to SIGUSR2.
 class ResetKey {
  public:
   bool WaitOn(pollfd& wait) const {
@@ -98,16 +116,22 @@ class ResetKey {
     wait = {fd_, POLLIN, 0};
     return true;
   }
-  // After the wait said there is input: the presses in it. A line-at-a-time
+  // After the wait said there is input: the lines in it. A line-at-a-time
   // terminal gives what was typed without blocking.
-  int Presses() {
+  Keys Lines() {
     char buffer[256];
     const ssize_t count = read(fd_, buffer, sizeof buffer);
+    Keys keys;
     if (count <= 0) {
       if (count == 0 || errno != EINTR) fd_ = -1;
-      return 0;
+      return keys;
     }
-    return static_cast<int>(std::count(buffer, buffer + count, '\n'));
+    const std::string_view typed(buffer, static_cast<size_t>(count));
+    for (size_t start = 0, end = 0; (end = typed.find('\n', start)) != std::string_view::npos; start = end + 1) {
+      const std::string_view line = typed.substr(start, end - start);
+      ++(line == "s" || line == "s\r" ? keys.pictures : keys.resets);
+    }
+    return keys;
   }
 
  private:
@@ -118,23 +142,20 @@ class ResetKey {
 
 int Serve(const Options& options) {
   signal(SIGPIPE, SIG_IGN);
-  sigset_t handled;
-  sigemptyset(&handled);
-  for (const HandledSignal& each : kHandledSignals) sigaddset(&handled, each.number);
-  sigset_t while_waiting;
-  sigprocmask(SIG_BLOCK, &handled, &while_waiting);
-  for (const HandledSignal& each : kHandledSignals) {
-    sigdelset(&while_waiting, each.number);
-    struct sigaction action{};
-    action.sa_handler = each.handler;
-    sigemptyset(&action.sa_mask);
-    sigaction(each.number, &action, nullptr);
-  }
+  sigset_t blocked;
+  sigprocmask(SIG_BLOCK, nullptr, &blocked);
+  sigset_t while_waiting = blocked;
+  for (const HandledSignal& each : kHandledSignals) Answer(each.number, each.handler, blocked, while_waiting);
+  ForEachStopSignal([&](int number) { Answer(number, OnStopSignal, blocked, while_waiting); });
+  sigprocmask(SIG_SETMASK, &blocked, nullptr);
 
   auto the_board = std::make_unique<Board>();
   Board& board = *the_board;
   board.set_status(options.status);
   board.faults().silent = options.silent;
+  // The first picture at once: a file that cannot be written is said before anything is served.
+  ConsoleScreen screen(options.screen);
+  if (!screen.Ask(board.console(), 0)) return 2;
 
   FarEnd line;
   board::PtyLink link;
@@ -149,6 +170,7 @@ int Serve(const Options& options) {
                      options.link.data(), static_cast<int>(refused.size()), refused.data());
         return 2;
       }
+      RemoveLinkOnCrash(link);
       std::printf("quiv-board: linked at %.*s\n", static_cast<int>(options.link.size()), options.link.data());
       std::fflush(stdout);
     }
@@ -179,12 +201,14 @@ int Serve(const Options& options) {
     if (g_report != 0) {
       g_report = 0;
       report();
+      screen.Ask(board.console(), now());
     }
     if (g_reset != 0) {
       g_reset = 0;
       board.PressReset(now());
     }
     board.CatchUp(now());
+    screen.Service(board.console(), now());
     bool printed = false;
     for (board::ConsoleEvent event; board.console().TakeEvent(event); printed = true) PrintEvent(event);
     if (printed) std::fflush(stdout);
@@ -192,6 +216,7 @@ int Serve(const Options& options) {
 
     Nanos wake = std::min(board.NextSendTime(), board.console().NextEvent());
     if (board.console().running()) wake = std::min(wake, now() + kRunSlice);
+    wake = std::min(wake, screen.NextWake());
     std::array<pollfd, 2> waits{};
     size_t count = 0;
     const bool line_waited = line.WaitOn(waits[count]);
@@ -207,7 +232,12 @@ int Serve(const Options& options) {
     }
     line.Service(waits[0], line_waited, deliver);
     if (key_waited && waits[count - 1].revents != 0) {
-      for (int presses = reset_key.Presses(); presses > 0; --presses) board.PressReset(now());
+      const Keys keys = reset_key.Lines();
+      for (int presses = keys.resets; presses > 0; --presses) board.PressReset(now());
+      if (keys.pictures > 0 && !screen.enabled()) {
+        std::fputs("quiv-board: no --screen=FILE.png to write the console's picture to\n", stderr);
+      }
+      if (keys.pictures > 0) screen.Ask(board.console(), now());
     }
   }
   report();

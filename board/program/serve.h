@@ -6,7 +6,7 @@
 
 namespace board_program {
 
-// Serves until SIGINT or SIGTERM; the exit code.
+// Serves until a signal ends it (ending_signals.h); the exit code.
 int Serve(const Options& options);
 
 }  // namespace board_program

@@ -27,6 +27,8 @@ TEST(StallGuard, APCResumesWhereItStoppedAfterAGapItCouldNotHaveRunThrough) {
        {{K::kRead, 0, 0}, {K::kRead, 10 * kMs, 10 * kMs}, {K::kRead, 64 * kMs, 64 * kMs}}},
       {"a gap of up to a tick is lived through",
        {{K::kRead, 50 * kMs, 50 * kMs}, {K::kRead, 104 * kMs, 104 * kMs}}},
+      {"a gap of just over a tick is left out, not replayed",
+       {{K::kRead, 10 * kMs, 10 * kMs}, {K::kRead, 70 * kMs, 10 * kMs}, {K::kRead, 75 * kMs, 15 * kMs}}},
       {"a longer gap while running is left out",
        {{K::kRead, 10 * kMs, 10 * kMs},
         {K::kRead, 5010 * kMs, 10 * kMs},

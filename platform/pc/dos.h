@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "platform/pc/dos_files.h"
@@ -27,9 +28,11 @@ class ConsoleOutput {
 // The one exception the program may meet, and the one sanctioned way out of
 // its flow: DOS's terminate does not return, so neither does Terminate. It is
 // thrown only by the platform (Terminate, and a caught signal or a lost
-// terminal on the way through a wait) and caught only by RunProgram, which
-// turns it into the exit code. The system's own code never throws and never
-// catches it: its results stay plain bools and structs.
+// terminal on the way through a wait) and caught by RunProgram, which turns
+// it into the exit code. The system's own code never throws it; its entry
+// alone catches one that ends it in the middle of its flow, to take its own
+// way out (giving the board back what it changed) and end through Terminate
+// with that exit code. Its results stay plain bools and structs.
 struct ProgramTerminated {
   int exit_code;
 };
@@ -39,12 +42,17 @@ class Dos {
   static constexpr int kTailCapacity = 127;
 
   // DOS's current directory is the host directory `current_directory` names.
-  Dos(Machine& machine, std::string_view command_tail, const char* current_directory = ".");
+  Dos(Machine& machine, std::string_view command_tail, const char* current_directory = ".",
+      std::span<const std::string_view> program_options = {});
 
   void SetConsole(ConsoleOutput* console) { console_ = console; }
 
   // The command tail as DOS hands it over: up to 127 characters after the program name.
   std::string_view CommandTail() const { return {tail_.data(), tail_length_}; }
+  // The program's own options, which an emulator's settings give it beside the
+  // tail (as a DOS environment would): words such as "--symbols=FILE". Their
+  // text lives as long as the PC.
+  std::span<const std::string_view> ProgramOptions() const { return {options_.data(), option_count_}; }
 
   // INT 21h function 09h: prints up to the first '$'.
   void PrintString(const char* text, CallSite where = CallSite::current());
@@ -64,6 +72,15 @@ class Dos {
   DosResult CreateTemporaryFile(char* path, std::size_t capacity, CallSite where = CallSite::current()) {
     machine_.Touch(where);
     return files_.CreateTemporary(path, capacity);
+  }
+  // Not DOS's: a save's file, put in place of another once complete (dos_files.h).
+  DosResult CreateReplacementFile(std::string_view path, CallSite where = CallSite::current()) {
+    machine_.Touch(where);
+    return files_.CreateReplacement(path);
+  }
+  DosResult CommitReplacementFile(uint16_t handle, CallSite where = CallSite::current()) {
+    machine_.Touch(where);
+    return files_.CommitReplacement(handle);
   }
   DosResult CloseFile(uint16_t handle, CallSite where = CallSite::current()) {
     machine_.Touch(where);
@@ -108,6 +125,9 @@ class Dos {
   ConsoleOutput* console_ = nullptr;
   std::array<char, kTailCapacity> tail_{};
   std::size_t tail_length_ = 0;
+  static constexpr std::size_t kMaxProgramOptions = 16;
+  std::array<std::string_view, kMaxProgramOptions> options_{};
+  std::size_t option_count_ = 0;
   DosFiles files_;
 };
 

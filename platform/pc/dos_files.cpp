@@ -72,6 +72,7 @@ DosFiles::~DosFiles() {
       unlinkat(file.temporary_directory, file.temporary_name.data(), 0);
       close(file.temporary_directory);
     }
+    if (file.replaced_directory >= 0) close(file.replaced_directory);
     if (file.fd >= 0) close(file.fd);
   }
   if (current_directory_fd_ >= 0) close(current_directory_fd_);
@@ -95,7 +96,9 @@ DosError DosFiles::LocateForOpen(std::string_view path, Location& location) {
   const bool bare_name = path.find_first_of("\\/:") == std::string_view::npos;
   if (error != DosError::kNone || location.exists || !bare_name) return error;
   for (int fd : append_fds_) {
-    if (fd >= 0 && FindEntry(fd, path.substr(0, path.find('\0')))) {
+    const Match match = fd >= 0 ? FindEntry(fd, path.substr(0, path.find('\0'))) : Match::kNone;
+    if (match == Match::kMany) return DosError::kAmbiguousName;
+    if (match == Match::kOne) {
       Release(location);
       location.directory = fd;
       location.exists = true;
@@ -219,7 +222,7 @@ DosResult DosFiles::CreateTemporary(char* path, std::size_t capacity) {
     std::snprintf(path + length, kTemporaryNameRoom, "%08X", static_cast<unsigned>(temporary_number_));
     Location location;
     error = Locate(path, location);
-    if (error == DosError::kNone && location.exists) {
+    if ((error == DosError::kNone && location.exists) || error == DosError::kAmbiguousName) {
       Release(location);  // the name is taken, in some case: the next one
       error = DosError::kAccessDenied;
       continue;
@@ -251,12 +254,161 @@ DosResult DosFiles::CreateTemporary(char* path, std::size_t capacity) {
   return Failure(error);
 }
 
+int DosFiles::CreateUnique(int directory, std::array<char, kTemporaryNameRoom>& name) {
+  constexpr int kAttempts = 64;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    temporary_number_ = temporary_number_ * 1664525u + 1013904223u;
+    std::snprintf(name.data(), name.size(), "%08X", static_cast<unsigned>(temporary_number_));
+    if (FindEntry(directory, name.data()) != Match::kNone) continue;  // taken, in some case
+    const int fd = openat(directory, name.data(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+DosError DosFiles::FollowLinks(Location& location) {
+  // As many links in a row as the host itself follows.
+  constexpr int kMostLinks = 40;
+  std::array<char, 4096> target{};
+  for (int links = 0; links < kMostLinks; ++links) {
+    struct stat status;
+    if (fstatat(location.directory, name_.data(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno == ENOENT) {
+        location.exists = false;  // a link to a file yet to be made: the save makes it
+        return DosError::kNone;
+      }
+      return FromErrno(errno);
+    }
+    if (!S_ISLNK(status.st_mode)) return DosError::kNone;
+    const ssize_t length = readlinkat(location.directory, name_.data(), target.data(), target.size() - 1);
+    if (length <= 0) return DosError::kAccessDenied;
+    target[static_cast<std::size_t>(length)] = '\0';
+    const std::string_view path(target.data(), static_cast<std::size_t>(length));
+    const std::size_t slash = path.rfind('/');
+    const std::string_view leaf = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    // A link to a directory, or to a name that is one, leads to no file.
+    if (leaf.empty() || leaf == "." || leaf == "..") return DosError::kAccessDenied;
+    if (!SetName(leaf)) return DosError::kFileNotFound;
+    if (slash != std::string_view::npos) {
+      const int from = path.front() == '/' ? AT_FDCWD : location.directory;
+      target[slash == 0 ? 1 : slash] = '\0';  // the link's directory part, "/" for the root
+      const int next = openat(from, target.data(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      if (next < 0) return errno == ENOENT || errno == ENOTDIR ? DosError::kPathNotFound : FromErrno(errno);
+      Release(location);
+      location.directory = next;
+      location.owned = true;
+    }
+    location.exists = true;
+  }
+  return DosError::kAccessDenied;  // a loop of links
+}
+
+DosResult DosFiles::CreateReplacement(std::string_view path) {
+  OpenFile* slot = FreeSlot();
+  if (slot == nullptr) return Failure(DosError::kTooManyOpenFiles);
+  Location location;
+  DosError error = Locate(path, location);
+  if (error == DosError::kNone && location.exists) error = FollowLinks(location);
+  if (error == DosError::kNone && location.exists) error = CheckOpenable(location.directory, name_.data(), true);
+  OpenFile file;
+  if (error == DosError::kNone) {
+    std::memcpy(file.replaced_name.data(), name_.data(), file.replaced_name.size());
+    file.replaced_directory = dup(location.directory);
+    if (file.replaced_directory < 0) error = DosError::kTooManyOpenFiles;
+  }
+  if (error == DosError::kNone) {
+#ifdef O_TMPFILE
+    // Unnamed, so that nothing is left to find if the program is killed while saving;
+    // it is named through /proc, so only where that is there to name it.
+    if (access("/proc/self/fd", X_OK) == 0) {
+      file.fd = openat(location.directory, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    }
+#endif
+    if (file.fd < 0) {
+      file.fd = CreateUnique(location.directory, file.temporary_name);
+      if (file.fd >= 0) file.temporary_directory = dup(file.replaced_directory);
+      if (file.fd >= 0 && file.temporary_directory < 0) {
+        unlinkat(location.directory, file.temporary_name.data(), 0);
+        close(file.fd);
+        file.fd = -1;
+        errno = EMFILE;
+      }
+    }
+    if (file.fd < 0) {
+      error = FromErrno(errno);
+      close(file.replaced_directory);
+    }
+  }
+  Release(location);
+  if (error != DosError::kNone) return Failure(error);
+  file.access = kAccessReadWrite;
+  *slot = file;
+  return Success(HandleOf(slot));
+}
+
+DosResult DosFiles::CommitReplacement(uint16_t handle) {
+  OpenFile* file = FileAt(handle);
+  if (file == nullptr || file->replaced_directory < 0) return Failure(DosError::kInvalidHandle);
+  const int directory = file->replaced_directory;
+  const char* name = file->replaced_name.data();
+  struct stat replaced;
+  const bool replacing = fstatat(directory, name, &replaced, AT_SYMLINK_NOFOLLOW) == 0;
+  if (replacing) {
+    mode_t mode = replaced.st_mode & 07777;
+    // Where the group cannot be kept, its members get no more than everyone else.
+    if (fchown(file->fd, replaced.st_uid, replaced.st_gid) != 0 &&
+        fchown(file->fd, static_cast<uid_t>(-1), replaced.st_gid) != 0) {
+      mode = static_cast<mode_t>((mode & ~S_IRWXG) | ((mode & S_IRWXO) << 3));
+    }
+    fchmod(file->fd, mode);
+  }
+  bool placed = false;
+  if (file->temporary_directory >= 0) {
+    placed = renameat(directory, file->temporary_name.data(), directory, name) == 0;
+  } else {
+    char descriptor[32];
+    std::snprintf(descriptor, sizeof descriptor, "/proc/self/fd/%d", file->fd);
+    // A new file takes its name at once; one in place of another gets a
+    // name of its own first and then takes the other's in one step.
+    placed = !replacing && linkat(AT_FDCWD, descriptor, directory, name, AT_SYMLINK_FOLLOW) == 0;
+    for (int attempt = 0; !placed && attempt < 64; ++attempt) {
+      temporary_number_ = temporary_number_ * 1664525u + 1013904223u;
+      std::snprintf(file->temporary_name.data(), kTemporaryNameRoom, "%08X", static_cast<unsigned>(temporary_number_));
+      if (linkat(AT_FDCWD, descriptor, directory, file->temporary_name.data(), AT_SYMLINK_FOLLOW) != 0) {
+        if (errno == EEXIST) continue;
+        break;
+      }
+      file->temporary_directory = dup(directory);
+      placed = renameat(directory, file->temporary_name.data(), directory, name) == 0;
+      if (file->temporary_directory < 0 && !placed) unlinkat(directory, file->temporary_name.data(), 0);
+      break;
+    }
+  }
+  const int reason = errno;
+  if (placed && file->temporary_directory >= 0) {
+    close(file->temporary_directory);
+    file->temporary_directory = -1;  // its name is the replaced file's now
+  }
+  Discard(*file);
+  return placed ? Success(0) : Failure(FromErrno(reason));
+}
+
+void DosFiles::Discard(OpenFile& file) {
+  if (file.temporary_directory >= 0) {
+    // A temporary file that is closed stays, unless it was to replace another.
+    if (file.replaced_directory >= 0) unlinkat(file.temporary_directory, file.temporary_name.data(), 0);
+    close(file.temporary_directory);
+  }
+  if (file.replaced_directory >= 0) close(file.replaced_directory);
+  close(file.fd);
+  file = OpenFile{};
+}
+
 DosResult DosFiles::Close(uint16_t handle) {
   OpenFile* file = FileAt(handle);
   if (file == nullptr) return Failure(DosError::kInvalidHandle);
-  if (file->temporary_directory >= 0) close(file->temporary_directory);
-  close(file->fd);
-  *file = OpenFile{};
+  Discard(*file);
   return Success(0);
 }
 
@@ -327,13 +479,15 @@ DosError DosFiles::Locate(std::string_view path, Location& location) {
     if (end == path.size()) {
       // The last component: the file itself.
       if (component.empty()) return DosError::kFileNotFound;
-      location.exists = FindEntry(location.directory, component);
+      const Match match = FindEntry(location.directory, component);
+      if (match == Match::kMany) return DosError::kAmbiguousName;
+      location.exists = match == Match::kOne;
       if (!location.exists && !SetName(component)) return DosError::kFileNotFound;
       return DosError::kNone;
     }
-    if (component.empty() || !FindEntry(location.directory, component)) {
-      return DosError::kPathNotFound;
-    }
+    const Match match = component.empty() ? Match::kNone : FindEntry(location.directory, component);
+    if (match == Match::kMany) return DosError::kAmbiguousName;
+    if (match == Match::kNone) return DosError::kPathNotFound;
     const int next = openat(location.directory, name_.data(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (next < 0) return errno == EMFILE || errno == ENFILE ? DosError::kTooManyOpenFiles
                                                             : DosError::kPathNotFound;
@@ -356,33 +510,31 @@ bool DosFiles::SetName(std::string_view name) {
   return true;
 }
 
-// Scans `directory` for `name`: an exact match wins, else the first entry that
-// differs only in case. On success name_ holds the entry's host name.
-bool DosFiles::FindEntry(int directory, std::string_view name) {
-  if (name.size() >= name_.size()) return false;
-  bool found = false;
+// Scans `directory` for `name`: an exact match wins, else the one entry that
+// differs only in case; two or more such entries are kMany. On kOne name_
+// holds the entry's host name.
+DosFiles::Match DosFiles::FindEntry(int directory, std::string_view name) {
+  if (name.size() >= name_.size()) return Match::kNone;
+  int matches = 0;
   auto consider = [&](const char* entry) {
     const std::string_view entry_name(entry);
     if (entry_name == name) {
       SetName(entry_name);
       return true;  // nothing can match better
     }
-    if (!found && EqualIgnoringCase(entry_name, name)) {
-      SetName(entry_name);
-      found = true;
-    }
+    if (EqualIgnoringCase(entry_name, name) && ++matches == 1) SetName(entry_name);
     return false;
   };
 #if defined(__linux__)
   // getdents64 reads into our own buffer: no allocation per lookup.
-  if (lseek(directory, 0, SEEK_SET) < 0) return false;
+  if (lseek(directory, 0, SEEK_SET) < 0) return Match::kNone;
   for (;;) {
     const ssize_t length = getdents64(directory, entries_.data(), entries_.size());
     if (length <= 0) break;
     for (ssize_t at = 0; at < length;) {
       const auto* entry = reinterpret_cast<const dirent64*>(entries_.data() + at);
       at += entry->d_reclen;
-      if (consider(entry->d_name)) return true;
+      if (consider(entry->d_name)) return Match::kOne;
     }
   }
 #else
@@ -390,18 +542,18 @@ bool DosFiles::FindEntry(int directory, std::string_view name) {
   DIR* stream = copy < 0 ? nullptr : fdopendir(copy);
   if (stream == nullptr) {
     if (copy >= 0) close(copy);
-    return false;
+    return Match::kNone;
   }
   rewinddir(stream);
   while (const dirent* entry = readdir(stream)) {
     if (consider(entry->d_name)) {
       closedir(stream);
-      return true;
+      return Match::kOne;
     }
   }
   closedir(stream);
 #endif
-  return found;
+  return matches == 0 ? Match::kNone : matches == 1 ? Match::kOne : Match::kMany;
 }
 
 DosFiles::OpenFile* DosFiles::FreeSlot() {

@@ -6,9 +6,11 @@
 // host's root, any other at DOS's current directory (a host directory chosen
 // at start-up). Each component matches the directory's entries without regard
 // to case, an exact match first: the program upper-cases what the user types,
-// and the user's files may be lower case. A created file takes its name as
-// given, unless an entry of that name in another case exists: create then
-// truncates that one.
+// and the user's files may be lower case. Where none matches exactly and more
+// than one differs only in case (the host tells amb.prg from Amb.Prg, DOS
+// could not), the name is refused as ambiguous rather than one of them taken.
+// A created file takes its name as given, unless one entry of that name in
+// another case exists: create then truncates that one.
 //
 // A host file without any write permission bit is read-only in DOS's sense:
 // it cannot be opened for writing, whoever runs the program.
@@ -39,6 +41,8 @@ enum class DosError : uint16_t {
   kAccessDenied = 5,
   kInvalidHandle = 6,
   kInvalidAccess = 12,  // an access code other than 0, 1 and 2
+  // Not DOS's: more than one entry matches the name, each in another case.
+  kAmbiguousName = 0x100,
 };
 
 // What a DOS call hands back: carry clear with a value (AX, or DX:AX for a
@@ -84,6 +88,19 @@ class DosFiles {
   // away (the program was stopped in the middle of writing it) is removed.
   static constexpr std::size_t kTemporaryNameRoom = 13;
   DosResult CreateTemporary(char* path, std::size_t capacity);
+  // Not DOS's: a new file to take the place of the file `path` names once
+  // it is complete, as a save writes it. It goes in the directory of that
+  // file, a symbolic link at `path` followed to its target (so that a save
+  // writes through a link, as editors do); it has no name there (O_TMPFILE)
+  // where the host's file system allows, else a unique one as 5Ah makes.
+  // Refused, as creating it would be, when the file is read-only or a
+  // directory. Opened for reading and writing; closing it without
+  // CommitReplacement removes it, and so does DOS going away.
+  DosResult CreateReplacement(std::string_view path);
+  // Puts the replacement in its file's place in one step, with the mode
+  // (and where the host lets it, the owner and group) of the file it
+  // replaces, and closes it. On failure it is removed and closed all the same.
+  DosResult CommitReplacement(uint16_t handle);
   // 3Eh.
   DosResult Close(uint16_t handle);
   // 3Fh: fewer bytes than asked at the end of the file, 0 at its end.
@@ -113,9 +130,13 @@ class DosFiles {
   struct OpenFile {
     int fd = -1;
     uint8_t access = 0;
-    // A temporary file: its directory and name, to remove it if it is never closed.
+    // A temporary file: its directory and name, to remove it if it is never
+    // closed (a replacement's: if it is never committed). -1 for one without a name.
     int temporary_directory = -1;
     std::array<char, kTemporaryNameRoom> temporary_name{};
+    // A replacement: the directory and host name of the file it replaces.
+    int replaced_directory = -1;
+    std::array<char, 256> replaced_name{};
   };
 
   // Where a path's last component is: the directory holding it, and in name_
@@ -127,10 +148,19 @@ class DosFiles {
   };
 
   DosError Locate(std::string_view path, Location& location);
+  // From a located entry that is a symbolic link on to the file it leads to
+  // (which need not exist); name_ then holds that file's host name.
+  DosError FollowLinks(Location& location);
+  // A new file of a unique name of eight hexadecimal digits in `directory`,
+  // created exclusively; the name goes to `name`. A descriptor, or -1 with errno.
+  int CreateUnique(int directory, std::array<char, kTemporaryNameRoom>& name);
+  // Removes a file's name and descriptors: a named temporary file is deleted.
+  void Discard(OpenFile& file);
   // Locate, then for a bare name not found, the APPEND directories.
   DosError LocateForOpen(std::string_view path, Location& location);
   void Release(Location& location);
-  bool FindEntry(int directory, std::string_view name);
+  enum class Match : uint8_t { kNone, kOne, kMany };
+  Match FindEntry(int directory, std::string_view name);
   bool SetName(std::string_view name);
   OpenFile* FreeSlot();
   OpenFile* FileAt(uint16_t handle);

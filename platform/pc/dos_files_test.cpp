@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -116,15 +118,44 @@ TEST_F(DosFilesTest, PathsMatchHostNamesWithoutRegardToCase) {
   }
 }
 
-TEST_F(DosFilesTest, AnExactMatchWinsOverOneInAnotherCase) {
+TEST_F(DosFilesTest, AnExactMatchWinsAndTwoInOtherCasesAreNeitherChosen) {
   WriteHostFile("DATA.BIN", "upper");
   WriteHostFile("data.bin", "lower");
-  for (const auto& [path, contents] : {std::pair{"DATA.BIN", "upper"}, std::pair{"data.bin", "lower"}}) {
-    DosResult open = files_.Open(path, kRead);
-    ASSERT_TRUE(open.ok) << path;
-    EXPECT_EQ(ReadThrough(static_cast<uint16_t>(open.value)), contents);
+  WriteHostFile("amb.prg", "lower");
+  WriteHostFile("Amb.Prg", "mixed");
+  fs::create_directory(root_ / "LV");
+  fs::create_directory(root_ / "lv");
+  WriteHostFile("LV/x.bin", "upper");
+  WriteHostFile("lv/x.bin", "lower");
+  struct Case {
+    const char* path;
+    DosError error;
+    const char* contents;
+  };
+  const Case cases[] = {
+      {"DATA.BIN", DosError::kNone, "upper"},
+      {"data.bin", DosError::kNone, "lower"},
+      {"Data.Bin", DosError::kAmbiguousName, ""},
+      {"AMB.PRG", DosError::kAmbiguousName, ""},
+      {"amb.prg", DosError::kNone, "lower"},
+      {"Lv\\X.BIN", DosError::kAmbiguousName, ""},
+      {"lv\\X.BIN", DosError::kNone, "lower"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const DosResult open = files_.Open(c.path, kRead);
+    EXPECT_EQ(open.error, c.error);
+    EXPECT_EQ(files_.GetAttributes(c.path).error, c.error);
+    if (!open.ok) continue;
+    EXPECT_EQ(ReadThrough(static_cast<uint16_t>(open.value)), c.contents);
     files_.Close(static_cast<uint16_t>(open.value));
   }
+  // Neither is cut, replaced or removed in place of the other.
+  EXPECT_EQ(files_.Create("AMB.PRG", 0).error, DosError::kAmbiguousName);
+  EXPECT_EQ(files_.CreateReplacement("AMB.PRG").error, DosError::kAmbiguousName);
+  EXPECT_EQ(files_.Delete("AMB.PRG").error, DosError::kAmbiguousName);
+  EXPECT_EQ(ReadHostFile("amb.prg"), "lower");
+  EXPECT_EQ(ReadHostFile("Amb.Prg"), "mixed");
 }
 
 TEST_F(DosFilesTest, ReadWriteSeekAndCloseOnOneFile) {
@@ -356,6 +387,107 @@ TEST(DosFilesTemporary, OneStillOpenWhenDosGoesAwayIsRemoved) {
   EXPECT_TRUE(fs::exists(root / kept.data()));
   EXPECT_FALSE(fs::exists(root / cut_off.data()));
   fs::remove_all(root);
+}
+
+// Whether the host makes unnamed files in `directory` (O_TMPFILE); where it does not, a replacement has a name.
+bool HostMakesUnnamedFiles(const fs::path& directory) {
+#ifdef O_TMPFILE
+  const int fd = open(directory.c_str(), O_TMPFILE | O_RDWR, 0600);
+  if (fd < 0) return false;
+  close(fd);
+  return true;
+#else
+  (void)directory;
+  return false;
+#endif
+}
+
+mode_t ModeOf(const fs::path& path) {
+  struct stat status {};
+  stat(path.c_str(), &status);
+  return status.st_mode & 07777;
+}
+
+TEST_F(DosFilesTest, AReplacementTakesItsFilesPlaceWithItsModeAndWritesThroughLinks) {
+  struct Case {
+    const char* what;
+    const char* path;          // as DOS is given it
+    const char* written;       // the host file that holds the new contents afterwards
+    std::vector<const char*> links;  // host names that must still be symbolic links
+  };
+  WriteHostFile("private.vid", "old");
+  chmod((root_ / "private.vid").c_str(), 0600);
+  WriteHostFile("shared.vid", "old");
+  chmod((root_ / "shared.vid").c_str(), 0754);
+  WriteHostFile("sub/target.drw", "old");
+  chmod((root_ / "sub/target.drw").c_str(), 0640);
+  fs::create_symlink("sub/target.drw", root_ / "LINKED.DRW");
+  WriteHostFile("sub/second.drw", "old");
+  fs::create_symlink("sub/second.drw", root_ / "LINK2.DRW");
+  fs::create_symlink("LINK2.DRW", root_ / "chain.drw");
+  fs::create_symlink((root_ / "sub" / "absolute.drw").string(), root_ / "ABS.DRW");
+  WriteHostFile("sub/absolute.drw", "old");
+  fs::create_symlink("sub/not-yet.drw", root_ / "DANGLING.DRW");
+  const Case cases[] = {
+      {"a file of mode 0600 stays 0600", "PRIVATE.VID", "private.vid", {}},
+      {"a file of mode 0754 stays 0754", "SHARED.VID", "shared.vid", {}},
+      {"a link: its target is written, the link stays", "LINKED.DRW", "sub/target.drw", {"LINKED.DRW"}},
+      {"a link to a link", "CHAIN.DRW", "sub/second.drw", {"chain.drw", "LINK2.DRW"}},
+      {"a link by absolute path", "ABS.DRW", "sub/absolute.drw", {"ABS.DRW"}},
+      {"a link to a file not yet there makes it", "DANGLING.DRW", "sub/not-yet.drw", {"DANGLING.DRW"}},
+      {"a new file", "NEW.VID", "NEW.VID", {}},
+  };
+  const bool unnamed = HostMakesUnnamedFiles(root_);
+  std::vector<std::string> expected = HostEntries();
+  expected.push_back("NEW.VID");
+  std::sort(expected.begin(), expected.end());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const mode_t mode_before = fs::exists(root_ / c.written) ? ModeOf(root_ / c.written) : 0;
+    const std::vector<std::string> before = HostEntries();
+    const DosResult created = files_.CreateReplacement(c.path);
+    ASSERT_TRUE(created.ok);
+    const auto handle = static_cast<uint16_t>(created.value);
+    ASSERT_EQ(files_.Write(handle, "new", 3).value, 3u);
+    if (unnamed) {
+      EXPECT_EQ(HostEntries(), before) << "no name while it is written";
+    }
+    EXPECT_EQ(ReadHostFile(c.written), mode_before != 0 ? "old" : "") << "the file as it was until then";
+    ASSERT_TRUE(files_.CommitReplacement(handle).ok);
+    EXPECT_EQ(ReadHostFile(c.written), "new");
+    if (mode_before != 0) {
+      EXPECT_EQ(ModeOf(root_ / c.written), mode_before);
+    }
+    for (const char* link : c.links) EXPECT_TRUE(fs::is_symlink(root_ / link)) << link;
+    EXPECT_EQ(files_.Close(handle).error, DosError::kInvalidHandle) << "closed by the commit";
+  }
+  EXPECT_EQ(HostEntries(), expected) << "nothing beside the files written";
+}
+
+TEST_F(DosFilesTest, AReplacementThatIsNotCommittedLeavesTheFileAndNothingElse) {
+  WriteHostFile("set.vid", "old");
+  fs::create_symlink("Docs", root_ / "DIRLINK.VID");
+  fs::create_symlink("locked.prg", root_ / "LOCKLINK.PRG");
+  fs::create_symlink("LOOP.VID", root_ / "LOOP.VID");
+  const std::vector<std::string> before = HostEntries();
+  for (const char* refused : {"DOCS", "LOCKED.PRG", "DIRLINK.VID", "LOCKLINK.PRG", "LOOP.VID", "NOWHERE\\SET.VID"}) {
+    SCOPED_TRACE(refused);
+    EXPECT_FALSE(files_.CreateReplacement(refused).ok);
+  }
+  {
+    const DosResult closed = files_.CreateReplacement("SET.VID");
+    ASSERT_TRUE(closed.ok);
+    files_.Write(static_cast<uint16_t>(closed.value), "new", 3);
+    EXPECT_TRUE(files_.Close(static_cast<uint16_t>(closed.value)).ok);
+  }
+  {
+    DosFiles gone_away(root_.c_str());  // the program ended in the middle of a save
+    const DosResult open = gone_away.CreateReplacement("SET.VID");
+    ASSERT_TRUE(open.ok);
+    gone_away.Write(static_cast<uint16_t>(open.value), "new", 3);
+  }
+  EXPECT_EQ(ReadHostFile("set.vid"), "old");
+  EXPECT_EQ(HostEntries(), before);
 }
 
 TEST_F(DosFilesTest, AttributesTellReadOnlyFilesAndDirectories) {

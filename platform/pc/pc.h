@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <span>
 #include <string_view>
 
 #include "platform/pc/bios.h"
@@ -29,6 +30,8 @@ struct PcSettings {
   std::array<std::string_view, 4> serial_line_names{};
   // The interrupt line each COM port's card is jumpered to; 0: the usual one.
   std::array<int, 4> com_irq_lines{};
+  // The program's own options beside its command tail, as given ("--symbols=FILE").
+  std::span<const std::string_view> program_options;
 };
 
 // Where COM port `index` (0 is COM1) sits and the line its card drives.
@@ -48,7 +51,7 @@ class Pc {
                {machine, pic, WiringOf(settings, 2), settings.serial_lines[2]},
                {machine, pic, WiringOf(settings, 3), settings.serial_lines[3]}}},
         bios(machine, settings.monochrome ? 7 : 3),
-        dos(machine, settings.command_tail, settings.current_directory),
+        dos(machine, settings.command_tail, settings.current_directory, settings.program_options),
         serial_line_names_(NamesOf(settings)) {}
   Pc(const Pc&) = delete;
   Pc& operator=(const Pc&) = delete;

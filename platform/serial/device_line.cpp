@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "platform/host/terminal_rescue.h"
+#include "platform/serial/terminal_sessions.h"
 
 namespace platform {
 namespace {
@@ -63,7 +64,28 @@ void DeviceLine::ApplySettings() {
   }
 }
 
-void DeviceLine::Reopen() { OpenDevice(); }
+bool DeviceLine::LinkIdentity::operator==(const LinkIdentity& other) const {
+  return is_link == other.is_link && device == other.device && inode == other.inode &&
+         changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
+}
+
+DeviceLine::LinkIdentity DeviceLine::IdentifyLink() const {
+  struct stat link;
+  if (lstat(path_.data(), &link) != 0 || !S_ISLNK(link.st_mode)) return {};
+  // A link made again in the place of one removed may get its inode number,
+  // never its change time as well.
+  return {true, link.st_dev, link.st_ino, link.st_ctim};
+}
+
+bool DeviceLine::MayOpenAgain() const {
+  if (!opened_pty_ && !LeadsToPseudoTerminal(path_.data())) return true;
+  const LinkIdentity link = IdentifyLink();
+  return link.is_link && !(link == opened_through_);
+}
+
+void DeviceLine::Reopen() {
+  if (MayOpenAgain()) OpenDevice();
+}
 
 void DeviceLine::Release(int fd) {
   DisarmDeviceRescue(fd);
@@ -73,6 +95,7 @@ void DeviceLine::Release(int fd) {
 }
 
 OpenResult DeviceLine::OpenDevice() {
+  const LinkIdentity through = IdentifyLink();
   const int fd = open(path_.data(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   // EBUSY: another program holds it with TIOCEXCL.
   if (fd < 0) return {false, errno == EBUSY ? kInUse : std::string_view(std::strerror(errno))};
@@ -83,6 +106,11 @@ OpenResult DeviceLine::OpenDevice() {
   if (IsOwnTerminal(fd)) {
     close(fd);
     return {false, kOwnTerminal};
+  }
+  struct stat device;
+  if (fstat(fd, &device) == 0 && IsSomeSessionsTerminal(device.st_rdev)) {
+    close(fd);
+    return {false, kOtherTerminal};
   }
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
     const std::string_view reason = errno == EWOULDBLOCK ? kInUse : std::strerror(errno);
@@ -103,6 +131,8 @@ OpenResult DeviceLine::OpenDevice() {
   // Bytes from before are not the board's answers to this run.
   tcflush(fd, TCIOFLUSH);
   if (!Attach(fd, Kind::kTerminal, false)) return {false, "too many serial endpoints"};
+  opened_through_ = through;
+  opened_pty_ = IsPseudoTerminal(fd);
   return {true, {}};
 }
 

@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,7 @@ using testing::PtyPair;
 using testing::PumpUntil;
 using testing::ReadBytes;
 using testing::ReadWhatIsThere;
+using testing::SessionOnPty;
 using testing::TakeBytes;
 using testing::WriteBytes;
 
@@ -194,6 +197,9 @@ struct LineWithRuns {
     line.set_write_runs(true);
     ok = line.Open(pty.slave_path()).ok;
     line.Configure(k9600_8N2);
+    // The PC has slept since the port was opened, as it has by its first
+    // frame: how long the open took does not count.
+    clock.SleepUntil(clock.Now());
   }
   PtyPair pty;
   WallClock clock;
@@ -367,6 +373,123 @@ TEST_F(VanishingDevice, StaysSilentWhileThePathLeadsNowhere) {
   for (int second = 2; second < 6; ++second) {
     line_.Send('x', clock_.Now() + second * StreamLine::kRetryInterval);
     EXPECT_FALSE(line_.up());
+  }
+}
+
+// A shell's terminal window is a pty that its session has for its
+// controlling terminal: the board's line never takes it, whatever names it.
+TEST(DeviceLine, AnotherSessionsTerminalIsRefusedAndLeftAsItWas) {
+  PtyPair pty;
+  Observer observer(pty.slave_path());
+  const termios before = observer.Read();
+  SessionOnPty session(pty);
+  WallClock clock;
+  DeviceLine line(clock);
+  const OpenResult refused = line.Open(pty.slave_path());
+  EXPECT_FALSE(refused.ok);
+  EXPECT_EQ(refused.reason, DeviceLine::kOtherTerminal);
+  EXPECT_EQ(observer.Read().c_lflag, before.c_lflag);
+  EXPECT_EQ(observer.Speed(), cfgetospeed(&before));
+
+  // Once the session has ended the pty is nobody's terminal.
+  session.End();
+  EXPECT_TRUE(line.Open(pty.slave_path()).ok);
+}
+
+// After the board's pty has gone, what the path leads to next: a pty is
+// opened again only through a link made again since, and only when it is no
+// session's terminal. A pty that is not opened is left as it was.
+TEST(DeviceLine, APtyIsOpenedAgainOnlyThroughALinkMadeAgainSinceTheDrop) {
+  struct Case {
+    const char* what;
+    bool through_inner_link;  // the path leads to the pty through a second link
+    bool remade_at_path;      // the link at the path is made again, at the next pty
+    bool next_is_a_session;   // the next pty is another session's terminal
+    bool opened;
+  };
+  const Case cases[] = {
+      {"a link made again at the restarted board's pty", false, true, false, true},
+      {"a link left behind, whose way now leads to another pty", true, false, false, false},
+      {"a link made again at another session's terminal", false, true, true, false},
+  };
+  const std::filesystem::path directory =
+      std::filesystem::temp_directory_path() / ("quiv-reopen-" + std::to_string(getpid()));
+  const std::filesystem::path path = directory / "board";
+  const std::filesystem::path inner = directory / "inner";
+  const auto point = [&](const std::filesystem::path& link, const std::string& target) {
+    const std::filesystem::path fresh = directory / "fresh";
+    std::filesystem::create_symlink(target, fresh);
+    std::filesystem::rename(fresh, link);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(directory);
+    std::filesystem::create_directories(directory);
+    PtyPair first;
+    if (c.through_inner_link) {
+      point(inner, first.slave_path());
+      point(path, inner.string());
+    } else {
+      point(path, first.slave_path());
+    }
+    WallClock clock;
+    DeviceLine line(clock);
+    ASSERT_TRUE(line.Open(path.string()).ok);
+    line.Configure(k9600_8N2);
+    first.CloseMaster();
+    ASSERT_TRUE(PumpUntil(clock, [&] { return !line.up(); }));
+
+    PtyPair next;
+    Observer observer(next.slave_path());
+    const termios before = observer.Read();
+    std::optional<SessionOnPty> session;
+    if (c.next_is_a_session) session.emplace(next);
+    point(c.remade_at_path ? path : inner, next.slave_path());
+    line.Send('x', clock.Now() + 2 * StreamLine::kRetryInterval);
+    EXPECT_EQ(line.up(), c.opened);
+    if (c.opened) {
+      EXPECT_EQ(ReadBytes(next.master(), 1), std::vector<uint8_t>{'x'});
+    } else {
+      EXPECT_EQ(ReadWhatIsThere(next.master()), std::vector<uint8_t>{});
+      EXPECT_EQ(observer.Read().c_lflag, before.c_lflag);
+    }
+  }
+  std::filesystem::remove_all(directory);
+}
+
+// The number of a pty that has gone is the next one's: named by that number
+// (/dev/pts/N), the board's line stays down rather than take whoever has it.
+TEST(DeviceLine, APtyNamedByItsNumberIsNotOpenedAgainWhenTheNumberIsReused) {
+  auto first = std::make_unique<PtyPair>();
+  const std::string path = first->slave_path();
+  WallClock clock;
+  DeviceLine line(clock);
+  ASSERT_TRUE(line.Open(path).ok);
+  line.Configure(k9600_8N2);
+  first->CloseMaster();
+  ASSERT_TRUE(PumpUntil(clock, [&] { return !line.up(); }));
+  first.reset();
+
+  // A new pty gets the lowest free number: most likely the one just freed,
+  // unless another program on the machine took it first.
+  std::vector<std::unique_ptr<PtyPair>> later;
+  while (later.size() < 16 && (later.empty() || later.back()->slave_path() != path)) {
+    later.push_back(std::make_unique<PtyPair>());
+  }
+  const bool reused = later.back()->slave_path() == path;
+  std::optional<Observer> observer;
+  termios before{};
+  if (reused) {
+    observer.emplace(path);
+    before = observer->Read();
+  }
+  for (int second = 2; second < 5; ++second) {
+    line.Send('x', clock.Now() + second * StreamLine::kRetryInterval);
+    EXPECT_FALSE(line.up());
+  }
+  if (reused) {
+    EXPECT_EQ(ReadWhatIsThere(later.back()->master()), std::vector<uint8_t>{});
+    EXPECT_EQ(observer->Read().c_lflag, before.c_lflag);
   }
 }
 

@@ -16,6 +16,7 @@ class Simulation::SteppedClock final : public Clock {
   Nanos Now() const override { return now_; }
   bool IsVirtual() const override { return true; }
   Nanos SleepUntil(Nanos due) override {
+    TakeSignal();
     if (due <= deadline_) {
       now_ = due;
       return now_;
@@ -23,13 +24,23 @@ class Simulation::SteppedClock final : public Clock {
     now_ = deadline_;
     // Returning early is allowed: the caller's wait looks again after the test's turn.
     simulation_.YieldToTest();
+    TakeSignal();
     return now_;
   }
 
   void set_deadline(Nanos deadline) { deadline_ = deadline; }
+  void set_signal(int number) { signal_ = number; }
 
  private:
+  // A caught signal ends the program from its wait, as the wall clock's does.
+  void TakeSignal() {
+    const int number = signal_;
+    signal_ = 0;
+    if (number != 0) throw ProgramTerminated{128 + number};
+  }
+
   Simulation& simulation_;
+  int signal_ = 0;
   Nanos now_ = 0;
   Nanos deadline_ = 0;
 };
@@ -50,7 +61,9 @@ Simulation::Simulation(ProgramEntry entry, SimulationSettings settings)
     : clock_owner_(std::make_unique<SteppedClock>(*this)),
       clock_(*clock_owner_),
       recorder_(std::make_unique<Recorder>(*this)),
-      command_tail_(std::move(settings.command_tail)) {
+      command_tail_(std::move(settings.command_tail)),
+      program_options_(std::move(settings.program_options)) {
+  for (const std::string& option : program_options_) program_option_views_.emplace_back(option);
   std::string pattern = (std::filesystem::temp_directory_path() / "quiv-sim-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a temporary directory");
   directory_ = pattern;
@@ -59,6 +72,7 @@ Simulation::Simulation(ProgramEntry entry, SimulationSettings settings)
   pc_settings.command_tail = command_tail_;
   pc_settings.current_directory = directory_.c_str();
   pc_settings.com_irq_lines = settings.com_irq_lines;
+  pc_settings.program_options = program_option_views_;
   for (int port = 0; port < 4; ++port) {
     board_lines_[port] = std::make_unique<BoardLine>();
     if (settings.cables[port] == Cable::kBoard) {
@@ -113,6 +127,8 @@ void Simulation::ProgramThread(ProgramEntry entry) {
   program_turn_ = false;
   turn_changed_.notify_all();
 }
+
+void Simulation::Signal(int number) { clock_.set_signal(number); }
 
 void Simulation::YieldToTest() {
   std::unique_lock lock(mutex_);

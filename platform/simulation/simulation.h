@@ -39,6 +39,8 @@ struct SimulationSettings {
   std::array<SerialLine*, 4> custom_lines{};
   // The interrupt line each COM port's card is jumpered to; 0: the usual one.
   std::array<int, 4> com_irq_lines{};
+  // The program's own options beside the tail, as quiv's command line gives them.
+  std::vector<std::string> program_options{};
 };
 
 class Simulation {
@@ -61,6 +63,11 @@ class Simulation {
   // Printable ASCII, '\r' for Enter, all at once, as a terminal hands over a
   // paste: what the keyboard buffer has no room for waits in the terminal's queue.
   void Paste(std::string_view text);
+
+  // A signal from outside that ends the program (SIGTERM, SIGHUP, ...): seen
+  // at the program's next wait, as on a terminal, where it ends it with exit
+  // code 128 + the signal's number.
+  void Signal(int number);
 
   Nanos Now() const;
   bool Finished() const { return finished_; }
@@ -98,6 +105,8 @@ class Simulation {
   SteppedClock& clock_;
   std::unique_ptr<Recorder> recorder_;
   std::string command_tail_;
+  std::vector<std::string> program_options_;
+  std::vector<std::string_view> program_option_views_;
   std::string directory_;
   std::array<std::unique_ptr<BoardLine>, 4> board_lines_;
   std::unique_ptr<Pc> pc_;

@@ -17,7 +17,6 @@
 #include "platform/pc/key_codes.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/key_stream.h"
-#include "platform/host/screen_text.h"
 #include "platform/host/terminal_rescue.h"
 
 namespace platform {
@@ -308,12 +307,6 @@ void Terminal::Close() {
   endwin();
   delscreen(screen_);
   screen_ = nullptr;
-  // The terminal may have switched back from its alternate screen: the last
-  // screen goes out again as plain text.
-  std::array<char, kScreenTextCapacity> text{};
-  const std::size_t length = RenderScreenText(bios_.TextCells(), text.data(), text.size());
-  std::fwrite(text.data(), 1, length, stdout);
-  std::fflush(stdout);
 }
 
 }  // namespace platform

@@ -8,8 +8,12 @@
 // most about 60 times a second and before every longer wait. Keys go into the
 // BIOS keyboard buffer as BIOS key codes; the speaker rings the bell once per
 // beep. Keys the BIOS buffer has no room for wait in the terminal's own queue;
-// Ctrl-C three times within a second ends the program at once. Close() gives the screen back and prints the last screen as text, so
-// that it stays readable after the program; a fatal signal does the same.
+// Ctrl-C three times within a second ends the program at once. The screen is
+// the terminal's alternate screen where it has one (ncurses' smcup and
+// rmcup), so that Close() gives the shell's own lines back as they were. A
+// fatal signal (a crash, SIGQUIT's core dump) puts the terminal back too, and
+// then prints the last screen as text below the shell's lines, so that what
+// the program showed when it died stays readable.
 #pragma once
 
 #include <termios.h>
@@ -53,7 +57,7 @@ class Terminal final : public Display, public SpeakerListener, public ConsoleOut
 
   // The terminal's window changed size (SIGWINCH).
   void Resized();
-  // Gives the screen back: the shell's terminal mode, then the last screen as text.
+  // Gives the screen back: the shell's terminal mode and its own screen.
   void Close();
   // Ctrl-C three times within a second ended the program.
   bool interrupted() const { return interrupted_; }

@@ -2,8 +2,10 @@
 # Every signal from outside whose default action ends the process, sent while
 # the program holds the screen: it ends with 128 + the signal's number and the
 # terminal as it was (terminal_e2e.sh checks the settings, the alternate
-# screen, the cursor and the keypad), and its last screen stays readable.
-# SIGPIPE and SIGXFSZ end nothing.
+# screen, the cursor and the keypad). A signal that asks for an end gives the
+# shell's own screen back; one that dumps core prints the last screen below
+# it, so that what the program showed stays readable. SIGPIPE and SIGXFSZ end
+# nothing.
 # Usage: signals_e2e.sh PROGRAM
 set -euo pipefail
 program=$1
@@ -12,28 +14,28 @@ command -v tmux > /dev/null || { echo "tmux is not installed: skipped"; exit 77;
 # SIGQUIT and the faults dump no core here.
 ulimit -c 0
 
-# signal  exit code (empty: the program goes on)
+# signal  exit code (empty: the program goes on)  what stays of the last screen
 table="
-QUIT 131
-USR1 138
-USR2 140
-ALRM 142
-XCPU 152
-VTALRM 154
-PROF 155
-IO 157
-PWR 158
-SYS 159
-TRAP 133
-RTMIN 162
-RTMAX 192
+QUIT 131 printed
+USR1 138 gone
+USR2 140 gone
+ALRM 142 gone
+XCPU 152 gone
+VTALRM 154 gone
+PROF 155 gone
+IO 157 gone
+PWR 158 gone
+SYS 159 printed
+TRAP 133 printed
+RTMIN 162 gone
+RTMAX 192 gone
 PIPE
 XFSZ
 "
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failed=""
-while read -r name code; do
+while read -r name code screen; do
   [ -n "$name" ] || continue
   {
     echo "wait Last key: none"
@@ -42,7 +44,7 @@ while read -r name code; do
     echo "signal $name"
     if [ -n "$code" ]; then
       echo "exit $code"
-      echo "after Last key: 3C00"
+      if [ "$screen" = printed ]; then echo "after Last key: 3C00"; else echo "gone Last key: 3C00"; fi
     else
       echo "send F3"
       echo "wait Last key: 3D00"
