@@ -10,9 +10,10 @@
 //   damaged and stale reply bytes, refused blocks, silence. An operation
 //   without faults must then succeed. Faults or not, every read that reports
 //   success returns exactly the board's bytes, every write that reports
-//   success is in the board's memory (stale bytes ahead of a reply excepted:
-//   no protocol tells them from the reply), and a download that fails leaves
-//   the earlier file as it was.
+//   success is in the board's memory (stale bytes ahead of a reply excepted,
+//   which no protocol tells from the reply, and for a write a damaged reply,
+//   whose NAK may read as ACK), and a download that fails leaves the earlier
+//   file as it was.
 //
 // Every exchange must end within the time its time-outs, its waits for a
 // quiet line and its single repeat allow, send its frame once or twice
@@ -95,7 +96,8 @@ class ScriptedBoard {
 // The faults of one operation.
 struct Chosen {
   bool any = false;
-  bool stale = false;  // bytes ahead of a reply, which no protocol can tell from it
+  bool stale = false;    // bytes ahead of a reply, which no protocol can tell from it
+  bool damaged = false;  // a reply byte changed: a refusal may read as ACK
 };
 
 Chosen ChooseFaults(FuzzedDataProvider& input, uint16_t n, board::Faults& faults) {
@@ -117,7 +119,7 @@ Chosen ChooseFaults(FuzzedDataProvider& input, uint16_t n, board::Faults& faults
     for (std::size_t i = 0; i < faults.stale.count; ++i) faults.stale.bytes[i] = input.ConsumeIntegral<uint8_t>();
   }
   if (chosen & 0x20) faults.silent = true;
-  return {true, (chosen & 0x10) != 0};
+  return {true, (chosen & 0x10) != 0, (chosen & 0x04) != 0};
 }
 
 bool IsSubsequence(const std::vector<uint8_t>& part, const std::vector<uint8_t>& whole) {
@@ -339,7 +341,9 @@ void CheckAgainstTheBoard(LinkRig& rig, const Operation& op, const Outcome& out,
     area.push_back(Xor(area));
     if (out.reply != area && !faults.stale) Fail("a read that reported success differs from the board's memory");
   }
-  if (IsWrite(op.kind) && area != block && !faults.stale) Fail("a write acknowledged but not in the board's memory");
+  if (IsWrite(op.kind) && area != block && !faults.stale && !faults.damaged) {
+    Fail("a write acknowledged but not in the board's memory");
+  }
 }
 
 // Against a board that behaves, every exchange succeeds at once.
