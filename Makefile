@@ -69,6 +69,7 @@ bench: deps
 	@for b in $(BENCH_BUILD)/bench/quiv_bench_*; do $$b; done
 	@bench/pty_bench.sh $(BENCH_BUILD)
 	@bench/game_console_bench.sh $(BENCH_BUILD)
+	@bench/script_bench.sh $(BENCH_BUILD)
 	@bench/performance_goals.sh $(BENCH_BUILD)
 
 clean:

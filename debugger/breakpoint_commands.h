@@ -21,7 +21,7 @@
 #include "debugger/debug_commands.h"
 #include "debugger/debug_transcript.h"
 #include "debugger/debug_mailbox.h"
-#include "debugger/symbol_table.h"
+#include "debugger/symbols/symbol_table.h"
 
 namespace debugger {
 

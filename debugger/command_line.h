@@ -11,7 +11,7 @@
 #include "debugger/debug_commands.h"
 #include "debugger/debug_transcript.h"
 #include "debugger/extra_command_parser.h"
-#include "debugger/symbol_table.h"
+#include "debugger/symbols/symbol_table.h"
 
 namespace debugger {
 

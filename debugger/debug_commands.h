@@ -9,7 +9,7 @@
 #include "debugger/command_parser.h"
 #include "debugger/debug_transcript.h"
 #include "debugger/debug_mailbox.h"
-#include "debugger/symbol_table.h"
+#include "debugger/symbols/symbol_table.h"
 
 namespace debugger {
 

@@ -14,8 +14,8 @@
 #include "debugger/debug_commands.h"
 #include "debugger/debug_transcript.h"
 #include "debugger/debug_mailbox.h"
-#include "debugger/symbol_file.h"
-#include "debugger/symbol_table.h"
+#include "debugger/symbols/symbol_file.h"
+#include "debugger/symbols/symbol_table.h"
 #include "link/board_protocol.h"
 #include "link/file_record.h"
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "debugger/debug_transcript.h"
-#include "debugger/symbol_table.h"
+#include "debugger/symbols/symbol_table.h"
 
 namespace debugger {
 

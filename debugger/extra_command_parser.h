@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "debugger/symbol_table.h"
+#include "debugger/symbols/symbol_table.h"
 
 namespace debugger {
 

@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "debugger/debug_transcript.h"
-#include "debugger/symbol_table.h"
+#include "debugger/symbols/symbol_table.h"
 
 namespace debugger {
 

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string_view>
 
-#include "debugger/symbol_file.h"
-#include "debugger/symbol_table.h"
+#include "debugger/symbols/symbol_file.h"
+#include "debugger/symbols/symbol_table.h"
 
 namespace {
 

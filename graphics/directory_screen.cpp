@@ -30,7 +30,9 @@ void DirectoryScreen::LoadDirectory() {
   screen_.FillRect(kDirectoryArea, console::AttrNormal);
   screen_.WriteString(console::kDirectoryMessagePos, kLoadingDirectory);
   ticks_.DirectoryTicks = kDirectoryLoadTicks;
-  if (const char* failure = FetchEntries()) {
+  const char* failure = FetchEntries();
+  if (progress_ != nullptr) progress_->End();
+  if (failure != nullptr) {
     FailLoad(failure);
     return;
   }
@@ -52,6 +54,7 @@ const char* DirectoryScreen::FetchEntries() {
     if (!StoreEntry()) return kDirectoryTooLarge;
     if (directory_.slots[browser_.entryCount].type == kEndOfDirectory) return nullptr;
     ++browser_.entryCount;
+    if (progress_ != nullptr) progress_->Report("directory", browser_.entryCount, platform::kOpenEnded, "entries");
     // Each entry has its own time: the load is bounded per entry, never as a whole.
     while (!mailbox_.EditorExchangeNoPause(EditorCommand::kNextEntry)) {
       beeper_.Beep();

@@ -13,6 +13,7 @@
 #include "console/tick_timer.h"
 #include "graphics/editor_mailbox.h"
 #include "graphics/graphics_directory.h"
+#include "platform/pc/progress.h"
 
 namespace graphics {
 
@@ -33,6 +34,8 @@ class DirectoryScreen {
   // Fetches the whole directory and draws it; on failure leaves a message on
   // row 12, beeps and marks the directory invalid.
   void LoadDirectory();
+  // The load reports its entries there as they come, for whoever shows them beside the screen.
+  void ReportProgressTo(platform::Progress* progress) { progress_ = progress; }
   // All 55 cells for the current top row, then the cursor.
   void DrawDirectory();
   void PlaceDirectoryCursor();
@@ -70,6 +73,7 @@ class DirectoryScreen {
   console::Beeper& beeper_;
   console::TickTimer& ticks_;
   EditorMailbox& mailbox_;
+  platform::Progress* progress_ = nullptr;
   GraphicsDirectory directory_;
   DirectoryBrowser browser_;
 };

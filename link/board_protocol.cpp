@@ -94,6 +94,8 @@ BoardProtocol::Attempt BoardProtocol::ReceiveChecked(uint16_t n, uint8_t* buffer
     if (!byte.received) return {Reply::kTimedOut, 0};
     buffer[i] = byte.byte;
     running ^= byte.byte;
+    // A byte arrives about every millisecond: a report every 256 of them is plenty.
+    if (read_progress_ != nullptr && (i + 1) % 256 == 0) read_progress_->Report(read_what_, i + 1u, n);
   }
   const SerialPort::Received checksum = serial_.ReceiveByte(ticks);
   if (!checksum.received) return {Reply::kTimedOut, 0};

@@ -6,7 +6,10 @@
 #include <array>
 #include <cstdint>
 
+#include <string_view>
+
 #include "link/serial_port.h"
+#include "platform/pc/progress.h"
 
 namespace board_link {
 
@@ -104,6 +107,12 @@ class BoardProtocol {
   void SendPaging(bool on);
   bool SendReady();
   void Resync();
+  // While set, the bytes of each memory read are reported as they arrive, as
+  // `what` (a download's file); null: nothing is reported.
+  void ReportReadsTo(platform::Progress* progress, std::string_view what) {
+    read_progress_ = progress;
+    read_what_ = what;
+  }
 
   bool WriteMemory(MemorySpace space, uint16_t address, const uint8_t* data, uint16_t n, ExchangeKind kind);
   // `buffer` holds n + 1 bytes for a Transfer (the checksum lands behind the data), n for a Mailbox.
@@ -141,6 +150,8 @@ class BoardProtocol {
   void LetLineGoQuiet(uint32_t longest_reply);
 
   SerialPort& serial_;
+  platform::Progress* read_progress_ = nullptr;
+  std::string_view read_what_;
   CommandFrame<2> status_poll_frame_{2, {0x3B, 0x0D}};
   CommandFrame<3> set_status_frame_{3, {0x3A, 0x00, 0x0D}};
   CommandFrame<2> ready_frame_{2, {0x35, 0x0D}};

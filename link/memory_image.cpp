@@ -32,6 +32,7 @@ MemoryImageFile::Sent MemoryImageFile::SendBlocks(FileRecord record, MemorySpace
     }
     remaining -= block.count;
     address = static_cast<uint16_t>(address + block.count);
+    ReportUpload(record, block.count);
   } while (remaining != 0);
   return Sent::kWhole;
 }
@@ -43,15 +44,27 @@ bool MemoryImageFile::SendRecords(FileRecord record, const MemoryLayout& memory,
     // Every limit is checked before any data of the record is sent.
     const Placement placed = PlaceRecord(read.header, memory, area_end);
     if (!placed.fits) return false;
+    upload_read_ += kRecordHeaderSize;  // so that the last block reaches the file's size
     const Sent sent = SendBlocks(record, memory.space, placed.address, read.header.length);
     if (sent != Sent::kWhole) return sent == Sent::kDataEnded;
   }
 }
 
+void MemoryImageFile::ReportUpload(FileRecord record, uint32_t done) {
+  if (progress_ == nullptr || !progress_->listened()) return;
+  upload_read_ += done;
+  progress_->Report(record.path, std::min(upload_read_, upload_size_), upload_size_);
+}
+
 bool MemoryImageFile::Upload(FileRecord record, const MemoryLayout& memory, uint32_t area_end) {
+  const bool reported = progress_ != nullptr && progress_->listened();
+  // Only for whoever looks: the size takes an open of its own.
+  upload_size_ = reported ? files_.FileSize(record).size : 0;
+  upload_read_ = 0;
   if (!files_.Open(record)) return false;
   const bool ok = SendRecords(record, memory, area_end);
   files_.Close(record);
+  if (reported) progress_->End();
   return ok;
 }
 
@@ -86,7 +99,15 @@ bool MemoryImageFile::Download(FileRecord record, const MemoryLayout& memory, ui
   uint16_t handle = kNotOpen;
   const FileRecord replacement{handle, record.path};
   if (!files_.CreateReplacement(replacement)) return false;
-  if (WriteDownload(replacement, memory, length) && files_.CommitReplacement(replacement)) return true;
+  // The board's bytes as they come, under the name the user gave.
+  const bool reported = progress_ != nullptr && progress_->listened();
+  if (reported) protocol_.ReportReadsTo(progress_, record.path);
+  const bool written = WriteDownload(replacement, memory, length);
+  if (reported) {
+    protocol_.ReportReadsTo(nullptr, {});
+    progress_->End();
+  }
+  if (written && files_.CommitReplacement(replacement)) return true;
   files_.Close(replacement);
   return false;
 }

@@ -21,6 +21,10 @@ class MemoryImageFile {
  public:
   MemoryImageFile(FileServices& files, BoardProtocol& protocol) : files_(files), protocol_(protocol) {}
 
+  // Uploads and downloads report their bytes there, for whoever shows them
+  // beside the screen.
+  void ReportProgressTo(platform::Progress* progress) { progress_ = progress; }
+
   bool UploadProgramImage(FileRecord record) { return Upload(record, kProgramMemory, kMemoryTop); }
   bool UploadVideoImage(FileRecord record) { return Upload(record, kVideoMemory, kMemoryTop); }
   // Into the part of program memory below `area_end` only (a graphics set's
@@ -55,8 +59,14 @@ class MemoryImageFile {
   bool Download(FileRecord record, const MemoryLayout& memory, uint16_t length);
   bool WriteDownload(FileRecord record, const MemoryLayout& memory, uint16_t length);
 
+  // The bytes of the upload's file read so far, of its size.
+  void ReportUpload(FileRecord record, uint32_t done);
+
   FileServices& files_;
   BoardProtocol& protocol_;
+  platform::Progress* progress_ = nullptr;
+  uint32_t upload_size_ = 0;
+  uint32_t upload_read_ = 0;
   std::array<uint8_t, kTransferBufferSize> buffer_{};
 };
 

@@ -12,6 +12,7 @@ enum class OptionKind : uint8_t {
   kFlag,      // no value: sets `flag`
   kEndpoint,  // =WHERE: what stands behind COM `com_port`
   kIrqLine,   // =LINE: the interrupt line COM `com_port` is wired to
+  kFile,      // =FILE: sets `file`
   kProgram,   // =VALUE: the program's own, handed to it as given
   kPicture,   // =FILE.png: where the simulated console's picture is kept
 };
@@ -21,6 +22,7 @@ struct OptionRow {
   OptionKind kind;
   bool Options::*flag;
   int com_port;  // 1-4
+  std::string_view Options::*file = nullptr;
 };
 
 constexpr OptionRow kOptionTable[] = {
@@ -33,6 +35,8 @@ constexpr OptionRow kOptionTable[] = {
     {"--com2", OptionKind::kEndpoint, nullptr, 2},
     {"--com3", OptionKind::kEndpoint, nullptr, 3},
     {"--com4", OptionKind::kEndpoint, nullptr, 4},
+    {"--script", OptionKind::kFile, nullptr, 0, &Options::script},
+    {"--load", OptionKind::kFile, nullptr, 0, &Options::load},
     {"--com1-irq", OptionKind::kIrqLine, nullptr, 1},
     {"--com2-irq", OptionKind::kIrqLine, nullptr, 2},
     {"--com3-irq", OptionKind::kIrqLine, nullptr, 3},
@@ -55,6 +59,10 @@ constexpr std::string_view kUsage =
     "                  usual: 4 for COM1 and COM3, 3 for COM2 and COM4)\n"
     "  --mono          the PC has a monochrome display (video mode 7)\n"
     "  --quiet         the speaker stays silent (no terminal bell)\n"
+    "  --script=FILE   runs the script FILE (- for standard input) without a\n"
+    "                  terminal: exit 0 when every line succeeded, 1 at the first\n"
+    "                  that failed, 2 for a script quiv cannot run\n"
+    "  --load=FILE     loads the program image FILE as F6 does, without a terminal\n"
     "  --symbols=FILE  ld65's label file (-Ln) or debug information (--dbgfile)\n"
     "                  for the debugger; may be given more than once\n"
     "  --console-screen=FILE.png\n"
@@ -124,6 +132,10 @@ OptionsResult ParseOption(std::string_view word, Options& options) {
       }
       options.com_endpoints[row->com_port - 1] = value;
       break;
+    case OptionKind::kFile:
+      if (value.empty()) return Failure("quiv: option '%.*s%s' needs a file name (try --help)", name);
+      options.*(row->file) = value;
+      break;
     case OptionKind::kIrqLine:
       if (!ParseIrqLine(value, options.com_irq_lines[row->com_port - 1])) {
         return Failure("quiv: option '%.*s%s' needs an interrupt line 3-7, as in --com3-irq=5", name);
@@ -164,6 +176,9 @@ OptionsResult ParseOptions(int argc, const char* const* argv) {
     } else {
       AppendToTail(options, word);
     }
+  }
+  if (!options.script.empty() && !options.load.empty()) {
+    return Failure("quiv: '%.*s%s' and --load cannot be used together (try --help)", "--script");
   }
   result.ok = true;
   return result;

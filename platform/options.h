@@ -24,6 +24,11 @@ struct Options {
   bool version = false;
   bool monochrome = false;  // the BIOS reports video mode 7
   bool quiet = false;       // the speaker does not ring the terminal's bell
+  // Without a terminal: the script to run (--script=FILE, "-" for standard
+  // input), or the one program image to load (--load=FILE). Empty: neither.
+  std::string_view script{};
+  std::string_view load{};
+  bool Scripted() const { return !script.empty() || !load.empty(); }
   // --console-screen=FILE.png: the simulated board's console's picture, kept
   // in that file; null without it. Points into the program's arguments.
   const char* console_screen = nullptr;

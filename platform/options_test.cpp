@@ -96,6 +96,36 @@ TEST(Options, MistakesGiveOneLineNamingTheWord) {
   }
 }
 
+TEST(Options, ScriptAndLoadNameTheirFileOneAtATime) {
+  const OptionsResult script = Parse({"--script=-", "2"});
+  ASSERT_TRUE(script.ok);
+  EXPECT_EQ(script.options.script, "-");
+  EXPECT_TRUE(script.options.Scripted());
+  EXPECT_EQ(script.options.CommandTail(), " 2");
+  const OptionsResult load = Parse({"--com1=/dev/ttyUSB0", "--load=game.prg"});
+  ASSERT_TRUE(load.ok);
+  EXPECT_EQ(load.options.load, "game.prg");
+  EXPECT_FALSE(Parse({"1"}).options.Scripted());
+
+  const struct {
+    std::vector<const char*> words;
+    std::string error;
+  } mistakes[] = {
+      {{"--script"}, "quiv: option '--script' needs a file name (try --help)"},
+      {{"--load="}, "quiv: option '--load' needs a file name (try --help)"},
+      {{"--load=a.prg", "--script=s"}, "quiv: '--script' and --load cannot be used together (try --help)"},
+  };
+  for (const auto& c : mistakes) {
+    SCOPED_TRACE(c.error);
+    const OptionsResult result = Parse(c.words);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.Error(), c.error);
+  }
+  for (const char* option : {"--script=FILE", "--load=FILE"}) {
+    EXPECT_NE(UsageText().find(option), std::string_view::npos) << option;
+  }
+}
+
 TEST(Options, AVeryLongWordIsCutSoThatTheReasonStillShows) {
   const std::string word = "--" + std::string(5000, 'z');
   const OptionsResult result = Parse({word.c_str()});

@@ -12,11 +12,14 @@
 #include <optional>
 #include <string>
 
+#include "platform/headless.h"
+#include "platform/program_setup.h"
 #include "platform/serial/board_screen.h"
 #include "platform/serial/serial_endpoints.h"
 #include "platform/options.h"
 #include "platform/host/signal_pipe.h"
 #include "platform/terminal/terminal.h"
+#include "platform/terminal/terminal_title.h"
 #include "platform/host/wall_clock.h"
 
 namespace platform {
@@ -29,40 +32,6 @@ struct SignalWatch {
   SignalPipe& signals;
   Terminal& terminal;
 };
-
-// Every signal from outside whose default action ends the process (kill, the
-// terminal, a timer, a limit): caught, so that the program ends as by SIGTERM
-// with the terminal and the serial devices put back, and exit code 128 + its
-// number. SIGWINCH rides along for the resize. SIGQUIT, which is asked for a
-// core dump, and the signals of a fault go through the fatal-signal rescue
-// instead. SIGPIPE and SIGXFSZ are ignored: a vanished peer ends nothing, and
-// a save past the file size limit fails as on a full disk.
-struct SignalList {
-  std::array<int, SignalPipe::kMaxSignals> numbers{};
-  std::size_t count = 0;
-  void Add(int number) {
-    if (count < numbers.size()) numbers[count++] = number;
-  }
-  std::span<const int> All() const { return {numbers.data(), count}; }
-};
-
-SignalList CaughtSignals() {
-  SignalList list;
-  for (int number : {SIGTERM, SIGHUP, SIGINT, SIGWINCH, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
-                     SIGIO, SIGXCPU}) {
-    list.Add(number);
-  }
-#ifdef SIGPWR
-  list.Add(SIGPWR);
-#endif
-#ifdef SIGSTKFLT
-  list.Add(SIGSTKFLT);
-#endif
-#ifdef SIGRTMIN
-  for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) list.Add(number);
-#endif
-  return list;
-}
 
 // Runs in the program's flow, from the wall clock's wait: a resize redraws,
 // any other caught signal ends the program, which unwinds to RunProgram.
@@ -86,18 +55,6 @@ int PrintAndExit(std::string_view text) {
   return kExitUsage;
 }
 
-// quiv's share/quiv directory beside its bin directory, where the build and the
-// install put the utility images; empty when the program cannot tell where it is.
-std::string SharedDataDirectory() {
-  std::array<char, 4096> path{};
-  const ssize_t length = readlink("/proc/self/exe", path.data(), path.size() - 1);
-  if (length <= 0) return {};
-  std::string executable(path.data(), static_cast<std::size_t>(length));
-  const std::size_t slash = executable.rfind('/');
-  if (slash == std::string::npos) return {};
-  return executable.substr(0, slash) + "/../share/quiv";
-}
-
 // The PC, wired to the terminal and to what stands behind its COM ports, runs
 // the program to its end.
 int RunPc(const Options& options, ProgramEntry entry, WallClock& clock,
@@ -118,6 +75,8 @@ int RunPc(const Options& options, ProgramEntry entry, WallClock& clock,
   pc->bios.SetDisplay(&terminal);
   pc->dos.SetConsole(&terminal);
   pc->pit.SetListener(&terminal);
+  TerminalTitle title(stdout);
+  pc->progress.SetListener(&title);
   SignalWatch watch{signals, terminal};
   if (signals.ok()) clock.AddSignalInput(signals.fd(), &OnSignal, &watch, signals.caught());
 
@@ -131,6 +90,7 @@ int RunPc(const Options& options, ProgramEntry entry, WallClock& clock,
     terminal.Close();
     std::fputs("quiv: stopped by an internal error\n", stderr);
   }
+  title.Close();
   terminal.Close();
   if (signals.ok()) clock.RemoveInput(signals.fd());
   if (terminal.interrupted()) std::fputs("quiv: ended by Ctrl-C three times within a second\n", stderr);
@@ -139,7 +99,7 @@ int RunPc(const Options& options, ProgramEntry entry, WallClock& clock,
 
 }  // namespace
 
-int RunOnTerminal(int argc, char** argv, ProgramEntry entry) {
+int RunOnTerminal(int argc, char** argv, ProgramEntry entry, Operator* scripted) {
   const OptionsResult parsed = ParseOptions(argc, argv);
   if (!parsed.ok) {
     std::fprintf(stderr, "%.*s\n", static_cast<int>(parsed.Error().size()), parsed.Error().data());
@@ -148,6 +108,13 @@ int RunOnTerminal(int argc, char** argv, ProgramEntry entry) {
   const Options& options = parsed.options;
   if (options.help) return PrintAndExit(UsageText());
   if (options.version) return PrintAndExit("quiv " QUIV_VERSION "\n");
+  if (options.Scripted()) {
+    if (scripted == nullptr) {
+      std::fputs("quiv: this program takes no script\n", stderr);
+      return kExitUsage;
+    }
+    return RunHeadless(options, entry, *scripted);
+  }
   signal(SIGPIPE, SIG_IGN);
   signal(SIGXFSZ, SIG_IGN);
   // From here on a signal ends the program in order, the devices put back.

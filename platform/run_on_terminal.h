@@ -5,13 +5,15 @@
 // fatal-signal rescue) a failed assertion or a crash.
 #pragma once
 
+#include "platform/headless.h"
 #include "platform/pc/pc.h"
 
 namespace platform {
 
 // Returns the process's exit code: the program's own, 2 for a bad command
 // line, 128 + the signal's number when a signal ended it, 70 when an internal
-// error stopped it.
-int RunOnTerminal(int argc, char** argv, ProgramEntry entry);
+// error stopped it. With --script or --load, the program runs without the
+// terminal, `scripted` at its keyboard (see headless.h).
+int RunOnTerminal(int argc, char** argv, ProgramEntry entry, Operator* scripted = nullptr);
 
 }  // namespace platform

@@ -59,7 +59,10 @@ Quiv::Quiv(platform::Pc& pc)
       modes_{screen_, debugger_, graphics_},
       status_(protocol_, modes_),
       symbol_files_(screen_, prompt_, debugger_, files_),
-      function_keys_(screen_, prompt_, protocol_, files_, images_, status_, debugger_, symbol_files_) {}
+      function_keys_(screen_, prompt_, protocol_, files_, images_, status_, debugger_, symbol_files_) {
+  images_.ReportProgressTo(&pc.progress);
+  graphics_.directory().ReportProgressTo(&pc.progress);
+}
 
 void Quiv::Run() {
   Startup();

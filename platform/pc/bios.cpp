@@ -64,7 +64,11 @@ const uint8_t* Bios::TextCells() {
 }
 
 uint16_t Bios::ReadKey(CallSite where) {
-  while (key_count_ == 0 || machine_.EventsOverdue()) machine_.WaitForInput(kKeyWaitSlack, where);
+  for (;;) {
+    if (key_count_ == 0 && key_source_ != nullptr) key_source_->KeysWanted(true);
+    if (key_count_ != 0 && !machine_.EventsOverdue()) break;
+    machine_.WaitForInput(kKeyWaitSlack, where);
+  }
   uint16_t key = keys_[key_head_];
   key_head_ = (key_head_ + 1) % kKeyBufferSize;
   --key_count_;
@@ -74,6 +78,7 @@ uint16_t Bios::ReadKey(CallSite where) {
 
 std::optional<uint16_t> Bios::PeekKey(CallSite where) {
   machine_.Touch(where);
+  if (key_count_ == 0 && key_source_ != nullptr) key_source_->KeysWanted(false);
   if (key_count_ == 0) return std::nullopt;
   return keys_[key_head_];
 }

@@ -38,6 +38,19 @@ class KeyboardListener {
   ~KeyboardListener() = default;
 };
 
+// Whoever types when no one sits at a terminal (a script): asked for keys
+// each time the program looks for one and the buffer is empty, so that it
+// sees the screen exactly as the program left it for the user.
+class KeySource {
+ public:
+  // `program_waits`: the program waits for the key (a message, a field);
+  // false: it looks and goes on (the main loop between status polls).
+  virtual void KeysWanted(bool program_waits) = 0;
+
+ protected:
+  ~KeySource() = default;
+};
+
 class Bios {
  public:
   static constexpr uint16_t kDataSegment = 0x0040;
@@ -61,6 +74,7 @@ class Bios {
 
   void SetDisplay(Display* display) { display_ = display; }
   void SetKeyboard(KeyboardListener* keyboard) { keyboard_ = keyboard; }
+  void SetKeySource(KeySource* source) { key_source_ = source; }
 
   // INT 10h function 00h: set mode; clears the screen and homes the cursor.
   void SetVideoMode(uint8_t mode);
@@ -95,6 +109,7 @@ class Bios {
   Machine& machine_;
   Display* display_ = nullptr;
   KeyboardListener* keyboard_ = nullptr;
+  KeySource* key_source_ = nullptr;
   bool mode_set_ = false;
   std::array<uint16_t, kKeyBufferSize> keys_{};
   int key_head_ = 0;

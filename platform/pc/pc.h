@@ -13,6 +13,7 @@
 #include "platform/hardware/machine.h"
 #include "platform/hardware/pic8259.h"
 #include "platform/hardware/pit8253.h"
+#include "platform/pc/progress.h"
 #include "platform/hardware/serial_line.h"
 #include "platform/hardware/uart8250.h"
 
@@ -62,6 +63,7 @@ class Pc {
   std::array<Uart8250, 4> uarts;  // COM1-COM4, uarts[0] is COM1
   Bios bios;
   Dos dos;
+  Progress progress;  // of long work, shown outside the screen
 
   // What stands behind the UART at `base`, in a few words, for the program's
   // sign-on banner, so that its user knows whether real hardware is on the

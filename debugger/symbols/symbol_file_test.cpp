@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "debugger/symbol_file.h"
-#include "debugger/symbol_table.h"
+#include "debugger/symbols/symbol_file.h"
+#include "debugger/symbols/symbol_table.h"
 
 namespace debugger {
 namespace {

@@ -21,7 +21,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "debugger/symbol_table.h"
+#include "debugger/symbols/symbol_table.h"
 
 namespace debugger {
 

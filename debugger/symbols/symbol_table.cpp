@@ -1,4 +1,4 @@
-#include "debugger/symbol_table.h"
+#include "debugger/symbols/symbol_table.h"
 
 #include <algorithm>
 

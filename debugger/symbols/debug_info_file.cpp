@@ -1,8 +1,8 @@
-#include "debugger/debug_info_file.h"
+#include "debugger/symbols/debug_info_file.h"
 
 #include <algorithm>
 
-#include "debugger/record_fields.h"
+#include "debugger/symbols/record_fields.h"
 
 namespace debugger {
 namespace {

@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "debugger/debug_info_file.h"
-#include "debugger/symbol_table.h"
+#include "debugger/symbols/debug_info_file.h"
+#include "debugger/symbols/symbol_table.h"
 #include "link/file_record.h"
 
 namespace debugger {

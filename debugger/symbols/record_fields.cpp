@@ -1,4 +1,4 @@
-#include "debugger/record_fields.h"
+#include "debugger/symbols/record_fields.h"
 
 namespace debugger {
 namespace {

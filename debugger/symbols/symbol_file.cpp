@@ -1,6 +1,6 @@
-#include "debugger/symbol_file.h"
+#include "debugger/symbols/symbol_file.h"
 
-#include "debugger/label_file.h"
+#include "debugger/symbols/label_file.h"
 
 namespace debugger {
 

@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "debugger/symbol_table.h"
+#include "debugger/symbols/symbol_table.h"
 
 namespace debugger {
 

@@ -1,6 +1,6 @@
-#include "debugger/label_file.h"
+#include "debugger/symbols/label_file.h"
 
-#include "debugger/record_fields.h"
+#include "debugger/symbols/record_fields.h"
 
 namespace debugger {
 
