@@ -41,3 +41,26 @@ quiv_board_session() {
   start_quiv_board "$2"
   in_fresh_directory
 }
+
+# write_sum_program FILE AFTER: a program image of two records {bank, start,
+# length, data}: the code at bank 0, start 0 (the processor's 8000), and the
+# reset vector at bank 0, start 7FFC (FFFC). It sums a table of four bytes into
+# A, stores it at 0010, then jumps to AFTER: 800F idles, 8000 sums again.
+write_sum_program() {
+  local after=$2
+  local code=(
+    A2 00        # 8000 LDX #00
+    A9 00        # 8002 LDA #00
+    18           # 8004 CLC
+    7D 20 80     # 8005 ADC 8020,X
+    E8           # 8008 INX
+    E0 04        # 8009 CPX #04
+    D0 F7        # 800B BNE 8004
+    85 10        # 800D STA 10
+    4C "${after:2:2}" "${after:0:2}"  # 800F JMP AFTER
+    00 00 00 00 00 00 00 00 00 00 00 00 00 00  # 8012
+    01 02 03 04  # 8020 the table
+  )
+  local image=(00 00 00 00 "$(printf '%02X' ${#code[@]})" 00 "${code[@]}" 00 00 FC 7F 02 00 00 80)
+  printf "$(printf '\\x%s' "${image[@]}")" > "$1"
+}
