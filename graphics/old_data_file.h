@@ -8,7 +8,7 @@
 #include <array>
 #include <cstdint>
 
-#include "graphics/old_data_block.h"
+#include "graphics/set_data/old_data_block.h"
 #include "link/file_record.h"
 #include "link/memory_image.h"
 

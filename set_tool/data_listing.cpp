@@ -4,8 +4,8 @@
 #include <array>
 #include <cstdio>
 
-#include "graphics/old_data_block.h"
-#include "graphics/set_directory.h"
+#include "graphics/set_data/old_data_block.h"
+#include "graphics/set_data/set_directory.h"
 #include "link/image_records.h"
 #include "platform/host/cp437.h"
 #include "set_tool/character_sets.h"

@@ -1,9 +1,9 @@
-#include "graphics/old_data_block.h"
+#include "graphics/set_data/old_data_block.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "graphics/set_directory.h"
+#include "graphics/set_data/set_directory.h"
 
 namespace graphics {
 namespace {

@@ -1,4 +1,4 @@
-#include "graphics/set_directory.h"
+#include "graphics/set_data/set_directory.h"
 
 namespace graphics {
 
