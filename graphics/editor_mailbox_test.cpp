@@ -112,6 +112,9 @@ TEST(EditorMailbox, FailuresGiveFalseAndRepeatOnlyAWriteThatWentUnanswered) {
     MailboxBlock request = rig->mailbox.EditorRequest;
     request[kCommandField] = static_cast<uint8_t>(EditorCommand::kKill);
     EXPECT_EQ(rig->mailbox.EditorExchange(EditorCommand::kKill), c.result);
+    // Whatever the exchange left queued has gone out by now: zeros after a
+    // refused or unanswered write would show.
+    rig->RunFor(100 * platform::kMillisecond);
     EXPECT_EQ(Describe(rig->ToBoard()), Describe(c.sent(WriteFrameOf(request))));
   }
 }

@@ -9,6 +9,10 @@ constexpr uint8_t kCarriageReturn = 0x0D;
 constexpr uint8_t ReadCommand(MemorySpace space) { return space == MemorySpace::kProgram ? 0x31 : 0x32; }
 constexpr uint8_t WriteCommand(MemorySpace space) { return space == MemorySpace::kProgram ? 0x33 : 0x34; }
 
+bool GoesQuiet(QuietAfter rule, bool timed_out) {
+  return rule == QuietAfter::kTimeOutOrRefusal || (rule == QuietAfter::kTimeOut && timed_out);
+}
+
 uint8_t Checksum(const uint8_t* data, uint16_t n) {
   uint8_t sum = 0;
   for (uint16_t i = 0; i < n; ++i) sum ^= data[i];
@@ -39,14 +43,36 @@ BoardProtocol::Attempt BoardProtocol::RunAttempt(const ExchangeRule& rule, SendF
 }
 
 template <typename SendFrameOnce, typename AwaitReplyOnce>
-BoardProtocol::Attempt BoardProtocol::RunExchange(const ExchangeRule& rule, SendFrameOnce send,
-                                                  AwaitReplyOnce await_reply) {
+BoardProtocol::Attempt BoardProtocol::RunExchange(const ExchangeRule& rule, uint32_t longest_reply,
+                                                  SendFrameOnce send, AwaitReplyOnce await_reply) {
   const Attempt first = RunAttempt(rule, send, await_reply);
   if (first.reply == Reply::kTaken) return first;
-  const OnFailure next = first.reply == Reply::kTimedOut ? rule.on_time_out : rule.on_refusal;
-  if (next == OnFailure::kGiveUp) return first;
-  Resync();
-  return RunAttempt(rule, send, await_reply);
+  const bool timed_out = first.reply == Reply::kTimedOut;
+  const bool quiet = GoesQuiet(rule.quiet_after, timed_out);
+  if (quiet) LetLineGoQuiet(longest_reply);
+  if ((timed_out ? rule.on_time_out : rule.on_refusal) == OnFailure::kGiveUp) return first;
+  SendResyncRun();
+  // A reply that began while the zeros went out may still be coming.
+  if (quiet && serial_.ReceiveByte(0).received) {
+    LetLineGoQuiet(longest_reply);
+  } else {
+    serial_.FlushRx();
+  }
+  const Attempt second = RunAttempt(rule, send, await_reply);
+  // After a time-out, the reply taken may be the first one, later still, with
+  // the repeat's own behind it.
+  const bool still_coming = second.reply == Reply::kTaken
+                                ? quiet && timed_out
+                                : GoesQuiet(rule.quiet_after, second.reply == Reply::kTimedOut);
+  if (still_coming) LetLineGoQuiet(longest_reply);
+  return second;
+}
+
+void BoardProtocol::LetLineGoQuiet(uint32_t longest_reply) {
+  serial_.FlushRx();
+  for (uint32_t taken = 0; taken < longest_reply; ++taken) {
+    if (!serial_.ReceiveByte(kQuietTicks).received) return;
+  }
 }
 
 BoardProtocol::Attempt BoardProtocol::AwaitByte(uint16_t ticks) {
@@ -79,7 +105,7 @@ BoardProtocol::Attempt BoardProtocol::ReceiveChecked(uint16_t n, uint8_t* buffer
 
 BoardProtocol::Status BoardProtocol::PollStatus() {
   const Attempt reply = RunExchange(
-      kStatusPollRule, [this] { serial_.SendFrame(status_poll_frame_); },
+      kStatusPollRule, 1, [this] { serial_.SendFrame(status_poll_frame_); },
       [this] { return AwaitByte(kStatusPollRule.reply_ticks); });
   if (reply.reply != Reply::kTaken) return {false, 0};
   return {true, reply.byte};
@@ -98,14 +124,18 @@ void BoardProtocol::SendPaging(bool on) {
 
 bool BoardProtocol::SendReady() {
   const Attempt reply = RunExchange(
-      kReadyRule, [this] { serial_.SendFrame(ready_frame_); }, [this] { return AwaitAck(kReadyRule.reply_ticks); });
+      kReadyRule, 1, [this] { serial_.SendFrame(ready_frame_); }, [this] { return AwaitAck(kReadyRule.reply_ticks); });
   return reply.reply == Reply::kTaken;
 }
 
 void BoardProtocol::Resync() {
+  SendResyncRun();
+  serial_.FlushRx();
+}
+
+void BoardProtocol::SendResyncRun() {
   for (uint16_t i = 0; i < kResyncRunLength; ++i) serial_.SendByte(0x00);
   serial_.WaitTxDrained();
-  serial_.FlushRx();
 }
 
 void BoardProtocol::SendMemoryHeader(uint8_t command, uint16_t address, uint16_t n) {
@@ -125,7 +155,7 @@ bool BoardProtocol::WriteMemory(MemorySpace space, uint16_t address, const uint8
     serial_.SendFrame(data, n);
     serial_.SendByte(checksum);
   };
-  return RunExchange(rule, send, [&] { return AwaitAck(rule.reply_ticks); }).reply == Reply::kTaken;
+  return RunExchange(rule, 1, send, [&] { return AwaitAck(rule.reply_ticks); }).reply == Reply::kTaken;
 }
 
 bool BoardProtocol::ReadMemory(MemorySpace space, uint16_t address, uint16_t n, uint8_t* buffer,
@@ -135,7 +165,7 @@ bool BoardProtocol::ReadMemory(MemorySpace space, uint16_t address, uint16_t n, 
   const bool store_checksum = kind == ExchangeKind::kTransfer;
   const auto send = [&] { SendMemoryHeader(ReadCommand(space), address, n); };
   const auto await_reply = [&] { return ReceiveChecked(n, buffer, store_checksum, rule.reply_ticks); };
-  return RunExchange(rule, send, await_reply).reply == Reply::kTaken;
+  return RunExchange(rule, n + 1u, send, await_reply).reply == Reply::kTaken;
 }
 
 }  // namespace board_link

@@ -23,6 +23,9 @@ inline constexpr uint16_t kMailboxWriteReplyTicks = 2;
 inline constexpr uint16_t kReadByteTicks = 2;
 inline constexpr uint16_t kLargestTransferBlock = 512;
 inline constexpr uint16_t kMemoryFrameHeader = 6;  // command, address, length, CR
+// The line is quiet once it has been silent this long: the wait a read gives
+// each byte of its reply, so a byte later than that belongs to no reply.
+inline constexpr uint16_t kQuietTicks = kReadByteTicks;
 
 enum class MemorySpace : uint8_t { kProgram, kVideo };
 
@@ -39,6 +42,13 @@ enum class OnFailure : uint8_t {
 // transfer first lets whatever is still queued leave.
 enum class Prepare : uint8_t { kFlush, kDrainThenFlush, kFlushThenDrain };
 
+// Which failed attempts may leave a reply still coming: a board that answers
+// after the time-out goes on sending, and a read whose checksum failed may
+// have started in the wrong place. The line is then let go quiet before
+// anything else is sent or the exchange gives up, so that no byte of the
+// abandoned reply can be taken for a later one.
+enum class QuietAfter : uint8_t { kNothing, kTimeOut, kTimeOutOrRefusal };
+
 // The rules of one exchange. A refusal is any reply byte but ACK to a write or
 // to the ready frame, or a read reply whose checksum does not match.
 struct ExchangeRule {
@@ -47,13 +57,15 @@ struct ExchangeRule {
   uint16_t reply_ticks;     // for a read, the wait for each byte of the reply
   OnFailure on_time_out;
   OnFailure on_refusal;
+  QuietAfter quiet_after;
 };
 
-// Any byte is a status, so a poll is never refused.
-inline constexpr ExchangeRule kStatusPollRule{Prepare::kFlush, true, kStatusReplyTicks, OnFailure::kResyncAndRepeat,
-                                              OnFailure::kGiveUp};
-inline constexpr ExchangeRule kReadyRule{Prepare::kFlush, true, kReadyReplyTicks, OnFailure::kResyncAndRepeat,
-                                         OnFailure::kGiveUp};
+// Any byte is a status, so a poll is never refused. A late one-byte reply
+// lands in the run of zeros and goes with its flush.
+inline constexpr ExchangeRule kStatusPollRule{Prepare::kFlush,           true, kStatusReplyTicks,
+                                              OnFailure::kResyncAndRepeat, OnFailure::kGiveUp, QuietAfter::kNothing};
+inline constexpr ExchangeRule kReadyRule{Prepare::kFlush,           true, kReadyReplyTicks,
+                                         OnFailure::kResyncAndRepeat, OnFailure::kGiveUp, QuietAfter::kNothing};
 
 struct MemoryCommandRules {
   ExchangeKind kind;
@@ -63,14 +75,18 @@ struct MemoryCommandRules {
 
 // One row for each ExchangeKind, in its order.
 inline constexpr std::array<MemoryCommandRules, 2> kMemoryCommandRules = {{
+    // A refused write has had its answer: nothing more is coming.
     {ExchangeKind::kTransfer,
      {Prepare::kDrainThenFlush, true, kTransferWriteReplyTicks, OnFailure::kResyncAndRepeat,
-      OnFailure::kResyncAndRepeat},
-     {Prepare::kDrainThenFlush, true, kReadByteTicks, OnFailure::kResyncAndRepeat, OnFailure::kResyncAndRepeat}},
+      OnFailure::kResyncAndRepeat, QuietAfter::kTimeOut},
+     {Prepare::kDrainThenFlush, true, kReadByteTicks, OnFailure::kResyncAndRepeat, OnFailure::kResyncAndRepeat,
+      QuietAfter::kTimeOutOrRefusal}},
     // The mailbox read's reply may start while its short frame is still going out.
     {ExchangeKind::kMailbox,
-     {Prepare::kFlush, true, kMailboxWriteReplyTicks, OnFailure::kResyncAndRepeat, OnFailure::kGiveUp},
-     {Prepare::kFlushThenDrain, false, kReadByteTicks, OnFailure::kGiveUp, OnFailure::kGiveUp}},
+     {Prepare::kFlush, true, kMailboxWriteReplyTicks, OnFailure::kResyncAndRepeat, OnFailure::kGiveUp,
+      QuietAfter::kTimeOut},
+     {Prepare::kFlushThenDrain, false, kReadByteTicks, OnFailure::kGiveUp, OnFailure::kGiveUp,
+      QuietAfter::kTimeOutOrRefusal}},
 }};
 constexpr const MemoryCommandRules& RulesOf(ExchangeKind kind) {
   return kMemoryCommandRules[static_cast<uint8_t>(kind)];
@@ -112,8 +128,11 @@ class BoardProtocol {
   // One exchange under its rule: the line prepared, the frame sent, the reply
   // awaited; then, where the rule says so, the run of zero bytes and the whole
   // exchange once more. The single repeat lives here and nowhere else.
+  // `longest_reply` is the reply's length in bytes: the most a board that
+  // answers late can still be sending.
   template <typename SendFrameOnce, typename AwaitReplyOnce>
-  Attempt RunExchange(const ExchangeRule& rule, SendFrameOnce send, AwaitReplyOnce await_reply);
+  Attempt RunExchange(const ExchangeRule& rule, uint32_t longest_reply, SendFrameOnce send,
+                      AwaitReplyOnce await_reply);
   template <typename SendFrameOnce, typename AwaitReplyOnce>
   Attempt RunAttempt(const ExchangeRule& rule, SendFrameOnce& send, AwaitReplyOnce& await_reply);
   // One reply byte: any byte is taken.
@@ -123,6 +142,12 @@ class BoardProtocol {
   // n bytes, then the checksum, each within `ticks`; a mismatch is a refusal.
   Attempt ReceiveChecked(uint16_t n, uint8_t* buffer, bool store_checksum, uint16_t ticks);
   void SendMemoryHeader(uint8_t command, uint16_t address, uint16_t n);
+  // The 522 zeros, queued and handed to the UART.
+  void SendResyncRun();
+  // Takes and discards what arrives until the line has been silent for
+  // kQuietTicks, or `longest_reply` more bytes have come (a line that never
+  // stops is not waited on for ever).
+  void LetLineGoQuiet(uint32_t longest_reply);
 
   SerialPort& serial_;
   platform::Progress* read_progress_ = nullptr;

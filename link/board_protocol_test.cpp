@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -185,7 +186,8 @@ TEST(SetStatus, WaitsUntilAnEarlierFrameIsHandedToTheUartThenQueuesItsOwn) {
 }
 
 // Against a board without power: which exchanges resynchronise and repeat once,
-// and how long each waits for its reply.
+// and how long each waits for its reply. A memory command then lets the line
+// go quiet (silent for two ticks) before it sends the zeros or gives up.
 TEST(BoardProtocolSilentBoard, ExchangesThatMayRepeatDoSoOnceAfterTheirTimeOut) {
   struct Case {
     const char* what;
@@ -193,19 +195,20 @@ TEST(BoardProtocolSilentBoard, ExchangesThatMayRepeatDoSoOnceAfterTheirTimeOut) 
     std::vector<uint8_t> frame;
     bool repeats;
     uint16_t reply_ticks;  // the protocol's time-out for this reply
+    uint16_t quiet_ticks;  // the wait for a quiet line behind it
     bool waits_when_queued = false;  // not once the frame has drained
   };
   const Case cases[] = {
-      {"status poll", [](LinkRig& r) { return r.protocol.PollStatus().answered; }, kPollFrame, true, 3},
-      {"ready", [](LinkRig& r) { return r.protocol.SendReady(); }, kReadyFrame, true, 3},
+      {"status poll", [](LinkRig& r) { return r.protocol.PollStatus().answered; }, kPollFrame, true, 3, 0},
+      {"ready", [](LinkRig& r) { return r.protocol.SendReady(); }, kReadyFrame, true, 3, 0},
       {"write, transfer, a whole block", [](LinkRig& r) { return WriteVideo(r, kBlock, ExchangeKind::kTransfer); },
-       WriteFrame('4', kWriteAddress, kBlock), true, 3},
+       WriteFrame('4', kWriteAddress, kBlock), true, 3, kQuietTicks},
       {"write, mailbox", [](LinkRig& r) { return WriteVideo(r, kWriteData, ExchangeKind::kMailbox); },
-       WriteFrame('4', kWriteAddress, kWriteData), true, 2},
+       WriteFrame('4', kWriteAddress, kWriteData), true, 2, kQuietTicks},
       {"read, transfer", [](LinkRig& r) { return ReadProgram(r, ExchangeKind::kTransfer); },
-       MemoryHeader('1', kReadAddress, kReadLength), true, 2},
+       MemoryHeader('1', kReadAddress, kReadLength), true, 2, kQuietTicks},
       {"read, mailbox", [](LinkRig& r) { return ReadProgram(r, ExchangeKind::kMailbox); },
-       MemoryHeader('1', kReadAddress, kReadLength), false, 2, true},
+       MemoryHeader('1', kReadAddress, kReadLength), false, 2, kQuietTicks, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -221,7 +224,8 @@ TEST(BoardProtocolSilentBoard, ExchangesThatMayRepeatDoSoOnceAfterTheirTimeOut) 
     ASSERT_EQ(Describe(rig->ToBoard()), Describe(expected));
     const std::vector<Nanos> times = rig->ToBoardTimes();
     const Nanos tick = (c.waits_when_queued ? started : times[c.frame.size() - 1]) - kWaitAfterTick;
-    ExpectTimeOut(tick, c.repeats ? times[c.frame.size()] : returned, c.reply_ticks);
+    ExpectTimeOut(tick, c.repeats ? times[c.frame.size()] : returned,
+                  static_cast<uint16_t>(c.reply_ticks + c.quiet_ticks));
     // Apart from the wait for the reply, every byte follows the one before at line rate.
     for (std::size_t i = 1; i < times.size(); ++i) {
       if (i == c.frame.size()) continue;
@@ -322,6 +326,91 @@ TEST(BoardProtocolReplies, RefusalsTimeOutsAndBadChecksumsRepeatOnlyWhereTheKind
       const auto stored = rig->board().video_memory().subspan(kWriteAddress, kWriteData.size());
       EXPECT_EQ(std::vector<uint8_t>(stored.begin(), stored.end()), kWriteData);
     }
+  }
+}
+
+// Bytes without a period, so that a copy rotated by any amount shows.
+std::vector<uint8_t> NoisyBytes(std::size_t count) {
+  std::vector<uint8_t> bytes(count);
+  uint32_t state = 0x2545F491;
+  for (uint8_t& byte : bytes) {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    byte = static_cast<uint8_t>(state);
+  }
+  return bytes;
+}
+
+// A board that starts a read's reply just after the PC has given up on it and
+// then sends all of it, as a late board does: the read fails, or returns
+// exactly the board's data, and so does the read after it. No run of the
+// abandoned reply's bytes (whose XOR, with the checksum, is 0 over any n + 1
+// of them in a row) is ever taken for another reply.
+TEST(BoardProtocolLateReply, NoByteOfAnAbandonedReplyIsTakenForALaterOne) {
+  struct Case {
+    const char* what;
+    ExchangeKind kind;
+    uint16_t n;
+    Nanos after_time_out;  // when the late reply's first byte has arrived
+  };
+  // A download's size: its reply outlasts the run of zeros.
+  constexpr uint16_t kDownload = 0x2000;
+  // The run of zeros follows two ticks of quiet after the time-out.
+  constexpr Nanos kZerosEnd = kQuietTicks * kTick + kResyncRunLength * kChar;
+  const Case cases[] = {
+      {"transfer read: a character after the time-out", ExchangeKind::kTransfer, kDownload, kChar},
+      {"transfer read: half a tick after", ExchangeKind::kTransfer, kDownload, kTick / 2},
+      {"transfer read: during the run of zeros", ExchangeKind::kTransfer, kDownload, 6 * kTick},
+      {"transfer read: as the run of zeros ends", ExchangeKind::kTransfer, kDownload, kZerosEnd - 3 * kChar},
+      {"transfer read: once the repeat has gone out", ExchangeKind::kTransfer, kDownload, kZerosEnd + 10 * kChar},
+      {"editor mailbox read: a character after", ExchangeKind::kMailbox, 16, kChar},
+      {"debug mailbox read: a character after", ExchangeKind::kMailbox, 25, kChar},
+      {"debug mailbox read: five characters after", ExchangeKind::kMailbox, 25, 5 * kChar},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::size_t size = c.n + (c.kind == ExchangeKind::kTransfer ? 1u : 0u);
+    const std::size_t before_wait = c.kind == ExchangeKind::kTransfer ? kMemoryFrameHeader : 0;
+    const auto read = [&](LinkRig& rig) {
+      std::vector<uint8_t> buffer(size);
+      const bool ok = rig.protocol.ReadMemory(MemorySpace::kVideo, 0x0000, c.n, buffer.data(), c.kind);
+      buffer.resize(c.n);
+      return ok ? buffer : std::vector<uint8_t>{};
+    };
+    // The tick the wait for the reply begins after.
+    const auto place_wait = [&](LinkRig& rig) {
+      PlaceWaitJustAfterATick(rig, before_wait);
+      return rig.Now() + static_cast<Nanos>(before_wait) * kChar - kWaitAfterTick;
+    };
+    Nanos on_time = 0;
+    {
+      auto rig = std::make_unique<LinkRig>();
+      const Nanos tick = place_wait(*rig);
+      ASSERT_FALSE(read(*rig).empty());
+      on_time = rig->board_line.traffic()[before_wait == 0 ? kMemoryFrameHeader : before_wait].time - tick;
+    }
+    auto rig = std::make_unique<LinkRig>();
+    const std::vector<uint8_t> expected = NoisyBytes(c.n);
+    std::copy(expected.begin(), expected.end(), rig->board().video_memory().begin());
+    const Nanos tick = place_wait(*rig);
+    const Nanos time_out = tick + kReadByteTicks * kTick;
+    rig->board().faults().ReplyLate(time_out + c.after_time_out - (tick + on_time), ReplyKind::kRead);
+
+    rig->board().set_status(0x5A);
+    const std::vector<uint8_t> first = read(*rig);
+    // Then, as in the main loop, the board is polled; and read again.
+    const BoardProtocol::Status polled = rig->protocol.PollStatus();
+    const std::vector<uint8_t> next = read(*rig);
+    const auto& traffic = rig->board_line.traffic();
+    const auto late = std::find_if(traffic.begin(), traffic.end(), [](const auto& t) { return !t.to_board; });
+    ASSERT_NE(late, traffic.end());
+    EXPECT_EQ(late->time, time_out + c.after_time_out) << "the late reply begins where the case says";
+    if (!first.empty()) {
+      EXPECT_TRUE(first == expected) << "the first read returned a rotated copy";
+    }
+    EXPECT_TRUE(polled.answered && polled.status == 0x5A) << "the poll after it: " << int{polled.status};
+    EXPECT_TRUE(next == expected) << "the read after it: " << (next.empty() ? "failed" : "a rotated copy");
   }
 }
 

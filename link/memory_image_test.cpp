@@ -348,20 +348,25 @@ TEST_F(MemoryImageTest, DownloadsSaveTheAreaAsOneRecordInPlaceOfTheEarlierFile) 
       {Target::kVideo, board::MemorySpace::kVideo, 0x2000, MemoryHeader('2', 0x0000, 0x2000),
        {0x00, 0x00, 0x00, 0x00, 0x00, 0x20}},
   };
-  // A reply damaged once is read again after a resynchronisation, as every file transfer is.
-  for (const bool damaged_once : {false, true}) {
+  // A reply damaged once is read again after a resynchronisation, as every
+  // file transfer is; so is one that starts just after the PC gave up on it
+  // and is then sent whole, which must not leave a rotated copy.
+  enum class FirstReply : uint8_t { kWhole, kDamaged, kLate };
+  for (const FirstReply first : {FirstReply::kWhole, FirstReply::kDamaged, FirstReply::kLate}) {
+    const bool repeated = first != FirstReply::kWhole;
     for (const Case& c : cases) {
-      SCOPED_TRACE(::testing::Message() << Describe(c.read_frame) << (damaged_once ? ", first reply damaged" : ""));
+      SCOPED_TRACE(::testing::Message() << Describe(c.read_frame) << ", first reply " << static_cast<int>(first));
       LinkRig& r = Fresh();
       const std::vector<uint8_t> memory = Pattern(board::kMemorySize, 5);
       std::copy(memory.begin(), memory.end(), r.board().memory(c.space).begin());
       std::filesystem::create_directory(r.directory / "SETS");
       r.directory.Write("SETS/SAVE.DAT", Pattern(0x9000, 9));  // longer than any download
-      if (damaged_once) r.board().faults().DamageByte(100, 0x01, ReplyKind::kRead);
+      if (first == FirstReply::kDamaged) r.board().faults().DamageByte(100, 0x01, ReplyKind::kRead);
+      // Each byte of a read reply waits at most two ticks.
+      if (first == FirstReply::kLate) r.board().faults().ReplyLate(2 * kTick, ReplyKind::kRead);
 
       EXPECT_TRUE(Download(c.target, "SETS\\SAVE.DAT"));
-      EXPECT_EQ(Describe(r.ToBoard()),
-                Describe(damaged_once ? c.read_frame + kResyncRun + c.read_frame : c.read_frame));
+      EXPECT_EQ(Describe(r.ToBoard()), Describe(repeated ? c.read_frame + kResyncRun + c.read_frame : c.read_frame));
       const std::vector<uint8_t> file = r.directory.Read("SETS/SAVE.DAT");
       ASSERT_EQ(file.size(), c.length + 6);
       EXPECT_EQ(std::vector<uint8_t>(file.begin(), file.begin() + 6), c.header);

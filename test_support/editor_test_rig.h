@@ -180,6 +180,12 @@ struct MailboxRig {
   std::vector<uint8_t> FromBoard() const { return board_link::bench::BytesOneWay(line.board_line(), false); }
   std::vector<platform::Nanos> ToBoardTimes() const { return board_link::bench::ToBoardTimes(line.board_line()); }
   void ClearTraffic() { line.board_line().ClearTraffic(); }
+  // Lets virtual time pass, every device event and interrupt handled on the way.
+  void RunFor(platform::Nanos duration) {
+    const platform::Nanos until = pc.machine.Now() + duration;
+    while (pc.machine.NextDue() <= until) pc.machine.WaitForInterrupt();
+    clock.SleepUntil(until);
+  }
 
   board_link::bench::BoundedClock clock;
   board_link::bench::TemporaryDirectory directory;

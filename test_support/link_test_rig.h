@@ -51,9 +51,15 @@ struct VirtualTimeLimit : std::runtime_error {
 // SIGSTOP or a suspended laptop would, and see the PC carry on.
 class BoundedClock final : public platform::Clock {
  public:
-  Nanos Now() const override { return guard_.PcTime(wall_); }
+  Nanos Now() const override { return stalls_ ? guard_.PcTime(wall_) : wall_; }
   Nanos SleepUntil(Nanos due) override {
     if (due > limit_) throw VirtualTimeLimit(due);
+    // Until a stall is asked for, the guard could only pass the time through:
+    // a run of millions of sleeps (a fuzzer's) does without it.
+    if (!stalls_) {
+      if (due > wall_) wall_ = due;
+      return wall_;
+    }
     guard_.Sleeping(due);
     if (due > Now()) wall_ = due + guard_.dropped();
     // The process stops in the first sleep that reaches the stall.
@@ -74,6 +80,12 @@ class BoundedClock final : public platform::Clock {
   void StallAt(Nanos at, Nanos gap) {
     stall_at_ = at;
     stall_ = gap;
+    if (stalls_) return;
+    // The guard learns the time it has not watched, as a sleep to now.
+    stalls_ = true;
+    guard_.Sleeping(wall_);
+    guard_.PcTime(wall_);
+    guard_.Awake();
   }
 
  private:
@@ -81,6 +93,7 @@ class BoundedClock final : public platform::Clock {
   Nanos limit_ = 3600 * platform::kSecond;
   Nanos stall_at_ = platform::kNever;
   Nanos stall_ = 0;
+  bool stalls_ = false;
   mutable platform::StallGuard guard_;
 };
 

@@ -35,10 +35,11 @@ class RecordingLine final : public SerialLine {
 
   // A byte that will have fully arrived at `time`. Arrivals are handed over in
   // time order; bytes with equal times keep the order they were given in.
-  void Deliver(uint8_t byte, Nanos time) {
+  // With `lost_before`, bytes were lost on the line just ahead of it.
+  void Deliver(uint8_t byte, Nanos time, bool lost_before = false) {
     auto later = std::upper_bound(arrivals_.begin(), arrivals_.end(), time,
                                   [](Nanos t, const Arrival& a) { return t < a.time; });
-    arrivals_.insert(later, Arrival{byte, time});
+    arrivals_.insert(later, Arrival{byte, time, lost_before});
     NotifyArrivals();
   }
   // Bytes one after another, the first at `first`, each `spacing` after the one before.
@@ -76,15 +77,18 @@ class RecordingLine final : public SerialLine {
   }
   Nanos NextArrival() const override { return arrivals_.empty() ? kNever : arrivals_.front().time; }
   uint8_t TakeArrival() override {
-    const uint8_t byte = arrivals_.front().byte;
+    const Arrival arrival = arrivals_.front();
     arrivals_.pop_front();
-    return byte;
+    last_lost_before_ = arrival.lost_before;
+    return arrival.byte;
   }
+  bool LostBeforeLastArrival() const override { return last_lost_before_; }
 
  private:
   struct Arrival {
     uint8_t byte;
     Nanos time;
+    bool lost_before;
   };
 
   std::deque<Arrival> arrivals_;
@@ -92,6 +96,7 @@ class RecordingLine final : public SerialLine {
   std::vector<LineSettings> configurations_;
   LineSettings none_;
   Responder responder_;
+  bool last_lost_before_ = false;
 };
 
 }  // namespace platform

@@ -261,6 +261,28 @@ TEST(DebugMailbox, AStepWhoseWriteIsRefused) {
   EXPECT_EQ(Shape(run.Steps()), "W") << "a refusal is not repeated, and no registers are asked for";
 }
 
+// The monitor's block comes back just after the PC has given up on it, as a
+// late board sends it. That command fails; the status polls after it, and the
+// next command, at once or 20 s later, each take their own answer.
+TEST(DebugMailbox, TheCommandAfterALateReplyWorks) {
+  for (const Nanos later : {Nanos{0}, 20 * kSecond}) {
+    SCOPED_TRACE(later / kSecond);
+    DebugRun run;
+    run.LoadAndReset(0x8000, {0xEA});  // the monitor holds a NOP
+    // The read's first byte waits up to two ticks: this one comes after.
+    run.sim.board().faults().ReplyLate(2 * board::kPcTimerTick, board::ReplyKind::kRead);
+    run.Enter("R");
+    ASSERT_EQ(LastRows(run.sim, 3), (Rows{"-R", kNotCommunicating, "-"}));
+    run.sim.RunFor(later);
+    EXPECT_EQ(StatusText(run.sim), "Ready to load a program or utility.");
+    run.Enter("R");
+    const Rows rows = LastRows(run.sim, 4);
+    EXPECT_EQ(rows[0], "-R");
+    EXPECT_EQ(rows[1].substr(0, 36), "A=00 X=00 Y=00 S=01FD P=8000 F=34   ") << "the registers";
+    EXPECT_EQ(rows[3], "-");
+  }
+}
+
 TEST(DebugMailbox, TheFramesOfOneR) {
   DebugRun run;
   run.ClearTraffic();

@@ -163,6 +163,30 @@ TEST(GraphicsDirectory, ANextEntryThatFailsBeepsAndIsAskedAgain) {
   }
 }
 
+// An entry's reply that comes just after the PC has given up on it, and is
+// then sent whole, as a late board sends it: the PC beeps and asks for the
+// next entry again, and every cell shows a whole entry of the editor's, in
+// its order, never one made of the late reply's bytes. The editor had moved
+// on when the PC asked again, so the entry whose reply came late is missing.
+TEST(GraphicsDirectory, AnEntryWhoseReplyComesLateIsAskedForAgainAndNothingGarbledShows) {
+  GraphicsRun run(Entries(6));
+  int next_entries = 0;
+  run.editor.leave_marker = [&](const MailboxBlock& request) {
+    // The read's first byte waits up to two ticks: this one comes after.
+    if (request[graphics::kCommandField] == static_cast<uint8_t>(EditorCommand::kNextEntry) && ++next_entries == 2) {
+      run.board().faults().ReplyLate(2 * board::kPcTimerTick, board::ReplyKind::kRead);
+    }
+    return false;
+  };
+  const std::size_t beeps = Beeps(run);
+  run.Press({keys::ForCharacter('K')}, kSecond);
+  run.Press({keys::ForCharacter('y')}, 4 * kSecond);
+  EXPECT_EQ(Beeps(run), beeps + 1);
+  const std::string cells[] = {EntryCell('B', "E1"), EntryCell('C', "E2"), EntryCell('P', "E4"),
+                               EntryCell('S', "E5"), std::string(16, ' ')};
+  for (int cell = 0; cell < 5; ++cell) EXPECT_EQ(CellText(*run.sim, cell), cells[cell]) << "cell " << cell;
+}
+
 TEST(GraphicsDirectory, TheCursorStopsOrWrapsAtTheEdgesAndScrollsOnlyPastThem) {
   struct Case {
     const char* what;

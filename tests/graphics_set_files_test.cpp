@@ -286,9 +286,15 @@ TEST(LoadGraphicsSet, LoadsBothFilesNamesTheSetAndFetchesTheDirectory) {
             std::vector<uint8_t>(kProgramData.begin(), kProgramData.begin() + 0x5000));
 }
 
-TEST(LoadGraphicsSet, WhatFollowsAMissingOrAnOldFile) {
-  std::vector<uint8_t> old_block = Pattern(0x6000, 103);
-  // One structure pointer of 0xC000 and the end entry at offset 23: the structures at 0x4000 move to 0x3000.
+// An old-format block with one structure pointer of 0xC000 and the end entry
+// at offset 23, and what it converts to: the structures at 0x4000 move to
+// 0x3000, the pointer with them.
+struct OldAndConverted {
+  std::vector<uint8_t> old_block;
+  std::vector<uint8_t> converted;
+};
+OldAndConverted OldBlockWithOneStructure(uint8_t seed) {
+  std::vector<uint8_t> old_block = Pattern(0x6000, seed);
   old_block[12] = 'B';
   old_block[12 + 9] = 0x00;
   old_block[12 + 10] = 0xC0;
@@ -297,6 +303,11 @@ TEST(LoadGraphicsSet, WhatFollowsAMissingOrAnOldFile) {
   converted[12 + 10] = 0xB0;
   std::copy(old_block.begin() + 0x4000, old_block.end(), converted.begin() + 0x3000);
   converted.resize(0x5000);
+  return {old_block, converted};
+}
+
+TEST(LoadGraphicsSet, WhatFollowsAMissingOrAnOldFile) {
+  const auto [old_block, converted] = OldBlockWithOneStructure(103);
   std::vector<uint8_t> too_close = old_block;
   too_close[12 + 10] = 0x90;  // S = 0x1000
 
@@ -385,16 +396,7 @@ TEST(LoadGraphicsSet, WhatFollowsAMissingOrAnOldFile) {
 }
 
 TEST(LoadGraphicsSet, AnOldFileConvertsWithoutAFileOfItsOwn) {
-  // One structure at 0xC000 behind the end entry at offset 23: the conversion moves 0x4000-0x5FFF to 0x3000.
-  std::vector<uint8_t> old_block = Pattern(0x6000, 105);
-  old_block[12] = 'B';
-  old_block[12 + 9] = 0x00;
-  old_block[12 + 10] = 0xC0;
-  old_block[23] = 0xFF;
-  std::vector<uint8_t> converted = old_block;
-  converted[12 + 10] = 0xB0;
-  std::copy(old_block.begin() + 0x4000, old_block.end(), converted.begin() + 0x3000);
-  converted.resize(0x5000);
+  const auto [old_block, converted] = OldBlockWithOneStructure(105);
   // A file of someone else's, outside quiv's directory.
   const board_link::bench::TemporaryDirectory elsewhere;
   const std::string outside = (elsewhere / "outside.txt").string();

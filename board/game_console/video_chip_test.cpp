@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -96,7 +97,20 @@ TEST(VideoChipTest, SwitchingTheNmiOnInAVerticalBlankRaisesItOnlyWhileTheFlagIsS
   EXPECT_FALSE(chip.Write(0x2000, 0x80, kInVblank + 1)) << "the flag was read";
 }
 
-class ConsoleVideoTest : public BoardBench {};
+class ConsoleVideoTest : public BoardBench {
+ protected:
+  // The program takes the console at a reset at time 0, with its NMI handler
+  // at `nmi` when it has one.
+  void RunFromReset(std::optional<uint16_t> nmi = std::nullopt) {
+    if (nmi) {
+      board_->program_memory()[0x7FFA] = static_cast<uint8_t>(*nmi);
+      board_->program_memory()[0x7FFB] = static_cast<uint8_t>(*nmi >> 8);
+    }
+    now_ = 0;
+    board_->set_status(0x20);
+    board_->PressReset(0);
+  }
+};
 
 TEST_F(ConsoleVideoTest, AProgramWaitsForTheVerticalBlankAndCountsItsNmis) {
   LoadProgram(0x8000, {
@@ -108,11 +122,7 @@ TEST_F(ConsoleVideoTest, AProgramWaitsForTheVerticalBlankAndCountsItsNmis) {
                           0xE6, 0x10,        // 800D nmi: INC $10
                           0x40,              // 800F RTI
                       });
-  board_->program_memory()[0x7FFA] = 0x0D;
-  board_->program_memory()[0x7FFB] = 0x80;
-  now_ = 0;
-  board_->set_status(0x20);
-  board_->PressReset(0);
+  RunFromReset(0x800D);
   // The first vertical blank starts at cycle 27394, about 15.3 ms in: the
   // wait ends there and the NMI is on from then, its first one a frame later.
   Wait(15 * kMillisecond);
@@ -339,9 +349,7 @@ TEST_F(ConsoleVideoTest, AProgramThatSplitsOnSpriteZeroRunsOnAndShowsItsPicture)
   const std::vector<uint8_t> image{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
   ASSERT_EQ(image.size(), 0x8000u);
   std::copy(image.begin(), image.end(), board_->program_memory().begin());
-  now_ = 0;
-  board_->set_status(0x20);
-  board_->PressReset(0);
+  RunFromReset();
   Wait(200 * kMillisecond);
   const uint8_t splits = board_->console().Peek(0x10);
   EXPECT_GE(splits, 8) << "a frame with its split in nearly every frame";
@@ -393,9 +401,7 @@ TEST_F(ConsoleVideoTest, TheResetButtonTurnsTheNmiAndThePictureOff) {
   const std::vector<uint8_t> image{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
   ASSERT_EQ(image.size(), 0x8000u);
   std::copy(image.begin(), image.end(), board_->program_memory().begin());
-  now_ = 0;
-  board_->set_status(0x20);
-  board_->PressReset(0);
+  RunFromReset();
   Wait(200 * kMillisecond);
   // Its reset vector now jumps to itself: after the reset nothing turns the chip back on.
   board_->program_memory()[0x7FFC] = 0x00;
@@ -439,11 +445,7 @@ TEST_F(ConsoleVideoTest, ADummyReadOfTheStatusClearsTheVerticalBlankFlag) {
                             0x8D, 0x00, 0x20,        // 8014 STA $2000: the NMI off
                             0x40,                    // 8017 RTI
                         });
-    board_->program_memory()[0x7FFA] = 0x08;
-    board_->program_memory()[0x7FFB] = 0x80;
-    now_ = 0;
-    board_->set_status(0x20);
-    board_->PressReset(0);
+    RunFromReset(0x8008);
     Wait(100 * kMillisecond);
     EXPECT_EQ(board_->console().cpu().registers().pc, 0x8005);
     EXPECT_EQ(board_->console().Peek(0x10) & 0x80, c.flag_after);
@@ -473,11 +475,7 @@ TEST_F(ConsoleVideoTest, AnNmiRaisedByAWriteIsTakenBehindTheNextInstruction) {
                           0x8D, 0x00, 0x20,  // 801D STA $2000: the NMI off
                           0x40,              // 8020 RTI
                       });
-  board_->program_memory()[0x7FFA] = 0x19;
-  board_->program_memory()[0x7FFB] = 0x80;
-  now_ = 0;
-  board_->set_status(0x20);
-  board_->PressReset(0);
+  RunFromReset(0x8019);
   Wait(100 * kMillisecond);
   EXPECT_EQ(board_->console().cpu().registers().pc, 0x8016);
   EXPECT_EQ(board_->console().cpu().registers().x, 2);

@@ -53,6 +53,10 @@ class SerialLine {
   virtual Nanos NextArrival() const = 0;
   // Takes that byte; called once NextArrival() has passed.
   virtual uint8_t TakeArrival() = 0;
+  // Whether bytes from the far end were lost just ahead of the one
+  // TakeArrival() last handed over, coming faster than the line carries
+  // them: the UART reports it as an overrun.
+  virtual bool LostBeforeLastArrival() const { return false; }
 
   // The UART at the near end listens for arrivals it could not foresee.
   void SetArrivalListener(ArrivalListener* listener) { arrival_listener_ = listener; }

@@ -260,8 +260,11 @@ void Uart8250::OnArrival(void* self) {
   const Nanos now = uart->machine_.Now();
   if (uart->line_ != nullptr && uart->settings_.baud != 0 && uart->line_->NextArrival() <= now) {
     const auto byte = static_cast<uint8_t>(uart->line_->TakeArrival() & uart->data_mask_);
-    // RBR not read in time: as on the chip, the new byte overwrites the one waiting.
-    if (uart->Cause(kCauseReceived)) uart->SetCause(kCauseLineStatus, true);
+    // RBR not read in time: as on the chip, the new byte overwrites the one
+    // waiting. Bytes the line lost ahead of this one are an overrun too.
+    if (uart->Cause(kCauseReceived) || uart->line_->LostBeforeLastArrival()) {
+      uart->SetCause(kCauseLineStatus, true);
+    }
     uart->rbr_ = byte;
     uart->SetCause(kCauseReceived, true);
     // Counted from when the byte was due to land, for the same reason.

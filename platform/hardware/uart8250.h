@@ -21,7 +21,8 @@
 // Timing: the baud rate is 115200 / divisor. A byte written to THR moves to the
 // shift register as soon as that is empty, and reaches the line one character
 // time later. A byte from the line lands in RBR when it has fully arrived, but
-// never sooner than one character time after the byte before it. A line that
+// never sooner than one character time after the byte before it; bytes the
+// line lost ahead of it (a far end faster than the line) set overrun. A line that
 // takes bytes ahead is given each byte when it is written to THR, with the
 // time it will have left; any other line when it has left.
 //

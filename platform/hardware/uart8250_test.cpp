@@ -357,6 +357,21 @@ TEST_F(UartTest, AByteArrivingWhileRbrIsFullOverwritesItAndSetsOverrun) {
   EXPECT_EQ(In(kRbr), 0x04);
 }
 
+// Bytes a far end sent faster than the line could carry, which the line lost
+// ahead of this one: the chip reports an overrun with the byte that made it.
+TEST_F(UartTest, BytesTheLineLostAheadOfAByteSetOverrunWithIt) {
+  Program9600_8N2();
+  line.Deliver(0x01, kChar);
+  line.Deliver(0x02, 3 * kChar, true);
+  RunUntil(kChar);
+  EXPECT_EQ(In(kLsr), kLsrIdle | Uart8250::kLsrDataReady);
+  EXPECT_EQ(In(kRbr), 0x01);
+  RunUntil(3 * kChar);
+  EXPECT_EQ(In(kLsr), kLsrIdle | Uart8250::kLsrDataReady | Uart8250::kLsrOverrun);
+  EXPECT_EQ(In(kRbr), 0x02);
+  EXPECT_EQ(In(kLsr), kLsrIdle);
+}
+
 TEST_F(UartTest, IirReportsCausesInTheChipsPriorityOrder) {
   Program9600_8N2();
   // Every cause at once: a cable pulled and plugged back in (modem deltas), THR

@@ -45,6 +45,8 @@ class WallClock final : public Clock {
   bool IsVirtual() const override { return false; }
   // When the current or last sleep woke: the time an input's owner was handed it.
   Nanos woke_at() const { return woke_at_; }
+  // The wall time left out of the PC's so far, while the process could not run.
+  Nanos stalled() const { return stall_guard_.dropped(); }
 
   // False when all kMaxInputs places are taken. A callback may throw
   // ProgramTerminated to end the program; it unwinds out of SleepUntil.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "board/board.h"
@@ -45,6 +46,13 @@ class BoardLine final : public SerialLine {
 
   // After a change made to the board from outside (a fault, a status), so the UART looks again.
   void BoardChanged() { NotifyArrivals(); }
+  // A board fresh from power-on in the place of this one, for a bench used
+  // again: nothing of the old board's memories, faults or replies stays.
+  void ReplaceBoard() {
+    std::destroy_at(&board_);
+    std::construct_at(&board_);
+    NotifyArrivals();
+  }
 
   const LineSettings& settings() const { return settings_; }
   void set_recording(bool on) { recording_ = on; }

@@ -9,12 +9,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "test_support/serial_test_rig.h"
@@ -574,16 +577,143 @@ TEST(DeviceLine, BytesTheDeviceCannotTakeYetWaitAndKeepTheirOrder) {
   EXPECT_EQ(got, sent);
 }
 
-TEST(DeviceLine, AFarEndFasterThanTheUartLosesNothing) {
+// The wall as a test sets it, for the tests of what a far end faster than the
+// line keeps: what is kept then follows the times the test sets, not the machine.
+Nanos g_wall = 1'000 * kSecond;
+Nanos TestWall() { return g_wall; }
+
+// A line on a pty at 9600 8N2 on the test's wall, and a UART taking what it
+// keeps: one byte a character time, once it has arrived.
+class LineOnTestWall {
+ public:
+  struct Landed {
+    uint8_t byte;
+    Nanos time;
+    bool lost_before;
+  };
+
+  LineOnTestWall() {
+    ok = line.Open(pty.slave_path()).ok;
+    line.Configure(k9600_8N2);
+    fcntl(pty.master(), F_SETFL, fcntl(pty.master(), F_GETFL) | O_NONBLOCK);
+  }
+
+  // The PC sleeps through `time`, and the wall moves on with it.
+  void SleepFor(Nanos time) {
+    const Nanos due = clock.Now() + time;
+    g_wall += time;
+    clock.SleepUntil(due);
+  }
+  // The process is stopped for `time`: the wall moves on, the PC's time does not.
+  void StoppedFor(Nanos time) {
+    g_wall += time;
+    clock.SleepUntil(clock.Now());
+  }
+  // The far end sends `bytes`, and the line has read them all, kept or lost,
+  // before the wall moves on: the pty hands them over at its own pace.
+  void FarEndSends(const std::vector<uint8_t>& bytes) {
+    ASSERT_EQ(write(pty.master(), bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    const std::size_t before = line.bytes_waiting_for_uart() + line.bytes_lost();
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(testing::kPatienceMs);
+    while (line.bytes_waiting_for_uart() + line.bytes_lost() - before < bytes.size()) {
+      ASSERT_LT(std::chrono::steady_clock::now(), give_up) << "the pty never handed the bytes over";
+      line.Service(POLLIN);
+      std::this_thread::yield();
+    }
+  }
+  // The UART takes what has arrived by now.
+  void Land() {
+    while (line.NextArrival() != kNever) {
+      const Nanos at = std::max(line.NextArrival(), next_landing_);
+      if (at > clock.Now()) return;
+      const uint8_t byte = line.TakeArrival();
+      landed.push_back({byte, at, line.LostBeforeLastArrival()});
+      next_landing_ = at + kChar;
+    }
+  }
+
   PtyPair pty;
-  WallClock clock;
-  DeviceLine line(clock);
-  ASSERT_TRUE(line.Open(pty.slave_path()).ok);
-  line.Configure(k9600_8N2);
-  std::vector<uint8_t> burst(StreamLine::kReceiveCapacity + 1000);
-  for (std::size_t i = 0; i < burst.size(); ++i) burst[i] = static_cast<uint8_t>(i * 13 + i / 256);
-  WriteBytes(pty.master(), burst);
-  EXPECT_EQ(TakeBytes(clock, line, burst.size()), burst);
+  WallClock clock{&TestWall};
+  DeviceLine line{clock};
+  bool ok = false;
+  std::vector<Landed> landed;
+
+ private:
+  Nanos next_landing_ = 0;
+};
+
+std::vector<uint8_t> BytesOf(const std::vector<LineOnTestWall::Landed>& landed) {
+  std::vector<uint8_t> bytes;
+  for (const auto& l : landed) bytes.push_back(l.byte);
+  return bytes;
+}
+
+std::vector<uint8_t> Numbered(std::size_t count, std::size_t from = 0) {
+  std::vector<uint8_t> bytes(count);
+  for (std::size_t i = 0; i < count; ++i) bytes[i] = static_cast<uint8_t>((from + i) * 13 + (from + i) / 256);
+  return bytes;
+}
+
+TEST(DeviceLine, ABurstAUartAndItsDriverHoldIsHeardWholeAndWhatComesFasterIsLost) {
+  LineOnTestWall far;
+  ASSERT_TRUE(far.ok);
+  const std::vector<uint8_t> burst = Numbered(StreamLine::kBurst);
+  far.FarEndSends(burst);
+  far.FarEndSends(Numbered(100, 5000));  // at the same moment: faster than any line
+  EXPECT_EQ(far.line.bytes_lost(), 100u);
+  // Ten character times later the line has carried room for ten more.
+  far.SleepFor(10 * kChar);
+  const std::vector<uint8_t> after = Numbered(10, 9000);
+  far.FarEndSends(after);
+  EXPECT_EQ(far.line.bytes_lost(), 100u);
+
+  far.SleepFor(kSecond);
+  far.Land();
+  std::vector<uint8_t> heard = burst;
+  heard.insert(heard.end(), after.begin(), after.end());
+  ASSERT_EQ(BytesOf(far.landed), heard);
+  for (std::size_t i = 0; i < far.landed.size(); ++i) {
+    EXPECT_EQ(far.landed[i].lost_before, i == burst.size()) << "the UART is told of the loss ahead of byte " << i;
+  }
+}
+
+// A bridge floods for 10 s at a hundred times the line's rate, then the
+// board answers: quiv hears it within a second, not after the flood's backlog.
+TEST(DeviceLine, TheBoardIsHeardWithinASecondOfAFloodsEnd) {
+  LineOnTestWall far;
+  ASSERT_TRUE(far.ok);
+  constexpr Nanos kStep = 10 * kMillisecond;
+  for (Nanos t = 0; t < 10 * kSecond; t += kStep) {
+    far.FarEndSends(std::vector<uint8_t>(1000, 0x55));
+    far.SleepFor(kStep);
+    far.Land();
+  }
+  const Nanos flood_ended = far.clock.Now();
+  far.FarEndSends({0x06});
+  for (int i = 0; i < 200 && (far.landed.empty() || far.landed.back().byte != 0x06); ++i) {
+    far.SleepFor(kStep);
+    far.Land();
+  }
+  ASSERT_EQ(far.landed.back().byte, 0x06);
+  EXPECT_LE(far.landed.back().time, flood_ended + kSecond);
+  EXPECT_GT(far.line.bytes_lost(), 900'000u);
+  // What was kept came at the line's rate, a burst of the UART's and its driver's at most ahead.
+  EXPECT_LE(far.landed.size(), 10 * kSecond / kChar + StreamLine::kBurst + 1);
+}
+
+// Stopped for 3 s (SIGSTOP, a suspended laptop) while the board went on
+// sending at the line's rate: everything it sent is heard, so that a
+// download under way carries on.
+TEST(DeviceLine, WhatTheFarEndSentWhileTheProcessWasStoppedIsHeardWhole) {
+  LineOnTestWall far;
+  ASSERT_TRUE(far.ok);
+  far.StoppedFor(3 * kSecond);
+  const std::vector<uint8_t> sent = Numbered(3 * kSecond / kChar);
+  far.FarEndSends(sent);
+  EXPECT_EQ(far.line.bytes_lost(), 0u);
+  far.SleepFor(4 * kSecond);
+  far.Land();
+  EXPECT_EQ(BytesOf(far.landed), sent);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 
 namespace platform {
@@ -36,6 +37,7 @@ void StreamLine::BeforeSleep(void* self, Nanos now, Nanos) {
 void StreamLine::Configure(const LineSettings& settings) {
   settings_ = settings;
   character_time_ = settings.baud == 0 ? 0 : settings.CharacterTime();
+  line_time_ = static_cast<Nanos>(kBurst) * character_time_;
   ApplySettings();
 }
 
@@ -70,10 +72,10 @@ Nanos StreamLine::NextArrival() const {
 
 uint8_t StreamLine::TakeArrival() {
   if (received_.empty()) return 0;
-  const uint8_t byte = received_.front().byte;
+  const Arrival arrival = received_.front();
   received_.Pop();
-  if (reading_paused_ && received_.size() <= kReceiveCapacity / 2) ResumeReading();
-  return byte;
+  last_taken_lost_before_ = arrival.lost_before;
+  return arrival.byte;
 }
 
 void StreamLine::OnReady(void* self, short events) { static_cast<StreamLine*>(self)->Service(events); }
@@ -98,17 +100,15 @@ void StreamLine::Service(short events) {
 }
 
 bool StreamLine::ReadAvailable(Nanos now, bool& received) {
-  std::array<uint8_t, 256> buffer;  // filled by read() before use
+  std::array<uint8_t, 4096> buffer;  // filled by read() before use
   const Nanos arrived = now > reply_not_before_ ? now : reply_not_before_;
-  while (!received_.full()) {
-    const std::size_t room = kReceiveCapacity - received_.size();
-    const std::size_t wanted = room < buffer.size() ? room : buffer.size();
-    const ssize_t count = read(fd_, buffer.data(), wanted);
+  AddLineTime();
+  for (;;) {
+    const ssize_t count = read(fd_, buffer.data(), buffer.size());
     if (count > 0) {
-      for (ssize_t i = 0; i < count; ++i) received_.Push(Arrival{buffer[i], arrived});
-      received = true;
+      for (ssize_t i = 0; i < count; ++i) received = Keep(buffer[i], arrived) || received;
       // Less than asked for: that was all there is for now.
-      if (static_cast<std::size_t>(count) < wanted) return true;
+      if (static_cast<std::size_t>(count) < buffer.size()) return true;
       continue;
     }
     if (count == 0) return kind_ == Kind::kTerminal;  // a socket's far end closed
@@ -116,8 +116,29 @@ bool StreamLine::ReadAvailable(Nanos now, bool& received) {
     if (NothingMoreNow(errno)) return true;
     return false;
   }
-  // The UART is behind: leave the rest with the descriptor until it catches up.
-  PauseReading();
+}
+
+void StreamLine::AddLineTime() {
+  const Nanos stalled = clock_.stalled();
+  const Nanos wall = clock_.woke_at() + stalled;
+  // While the process was stopped the far end went on at the line's rate: what
+  // it sent meanwhile is the PC's to hear, as the transfer carries on.
+  const Nanos most = static_cast<Nanos>(kBurst) * character_time_ + (stalled - stalled_counted_);
+  line_time_ = std::min(line_time_ + std::max<Nanos>(wall - line_time_counted_at_, 0), most);
+  line_time_counted_at_ = wall;
+  stalled_counted_ = stalled;
+}
+
+bool StreamLine::Keep(uint8_t byte, Nanos arrived) {
+  // Before a rate is set the UART takes nothing anyway.
+  const bool carried = character_time_ == 0 || line_time_ >= character_time_;
+  if (!carried || !received_.Push(Arrival{byte, losing_, arrived})) {
+    losing_ = true;
+    ++bytes_lost_;
+    return false;
+  }
+  line_time_ -= character_time_;
+  losing_ = false;
   return true;
 }
 
@@ -156,7 +177,9 @@ bool StreamLine::Attach(int fd, Kind kind, bool connecting) {
   fd_ = fd;
   kind_ = kind;
   connecting_ = connecting;
-  reading_paused_ = false;
+  line_time_ = static_cast<Nanos>(kBurst) * character_time_;
+  line_time_counted_at_ = clock_.Now() + clock_.stalled();
+  stalled_counted_ = clock_.stalled();
   if (!clock_.AddInput(fd_, &StreamLine::OnReady, this)) {
     Release(fd_);
     fd_ = -1;
@@ -167,30 +190,16 @@ bool StreamLine::Attach(int fd, Kind kind, bool connecting) {
 
 void StreamLine::Detach() {
   if (fd_ < 0) return;
-  if (!reading_paused_) clock_.RemoveInput(fd_);
+  clock_.RemoveInput(fd_);
   Release(fd_);
   fd_ = -1;
   connecting_ = false;
-  reading_paused_ = false;
 }
 
 void StreamLine::Fail(Nanos now) {
   Detach();
   pending_.Clear();
   retry_at_ = MoreToTryAtOnce() ? now : now + kRetryInterval;
-}
-
-void StreamLine::PauseReading() {
-  if (reading_paused_) return;
-  clock_.RemoveInput(fd_);
-  reading_paused_ = true;
-}
-
-void StreamLine::ResumeReading() {
-  if (fd_ < 0) return;
-  reading_paused_ = false;
-  // The places are counted at start-up; one freed by the pause is free again.
-  clock_.AddInput(fd_, &StreamLine::OnReady, this);
 }
 
 }  // namespace platform

@@ -14,9 +14,12 @@
 // lost, and the line is opened again about once a second, when the UART next
 // sends.
 //
-// When the UART is slower than the far end and the receive ring fills up, the
-// line stops reading until the UART has taken half of it, and the descriptor
-// holds the rest.
+// What the descriptor has is taken as it comes, and no more of it is kept
+// than a cable at the line's rate could have carried since (over the wall's
+// time, a stop of the process included), beside a burst of what a UART and
+// its driver's queue hold: a far end faster than the line (a bridge that
+// floods) loses the rest, as a UART overruns, and is heard again within a
+// second of its stopping, never after minutes of a backlog.
 #pragma once
 
 #include <cstddef>
@@ -37,7 +40,10 @@ struct OpenResult {
 
 class StreamLine : public SerialLine {
  public:
-  static constexpr std::size_t kReceiveCapacity = 2048;
+  static constexpr std::size_t kReceiveCapacity = 4096;
+  // The bytes a far end may send ahead of the line's rate and still be heard
+  // whole: a UART's receive buffer and a driver's queue of 519.
+  static constexpr std::size_t kBurst = 520;
   static constexpr std::size_t kSendCapacity = 1024;
   static constexpr Nanos kRetryInterval = kSecond;
 
@@ -48,6 +54,7 @@ class StreamLine : public SerialLine {
   void Send(uint8_t byte, Nanos on_line) final;
   Nanos NextArrival() const final;
   uint8_t TakeArrival() final;
+  bool LostBeforeLastArrival() const final { return last_taken_lost_before_; }
 
   // The frame and rate as the UART last gave them.
   const LineSettings& settings() const { return settings_; }
@@ -63,6 +70,10 @@ class StreamLine : public SerialLine {
   void set_write_runs(bool on) { write_runs_ = on; }
   // Bytes sent that the descriptor has not taken yet.
   std::size_t bytes_waiting_to_send() const { return pending_.size(); }
+  // Bytes from the far end kept for the UART and not taken by it yet.
+  std::size_t bytes_waiting_for_uart() const { return received_.size(); }
+  // Bytes from the far end lost for coming faster than the line, so far.
+  uint64_t bytes_lost() const { return bytes_lost_; }
   // What the wall clock hands over when the descriptor is ready: poll()'s revents.
   void Service(short events);
 
@@ -101,6 +112,7 @@ class StreamLine : public SerialLine {
  private:
   struct Arrival {
     uint8_t byte;
+    bool lost_before;  // bytes were lost just ahead of it
     Nanos time;
   };
 
@@ -108,18 +120,19 @@ class StreamLine : public SerialLine {
   static void BeforeSleep(void* self, Nanos now, Nanos due);
   // Reads what is there; false when the far end failed.
   bool ReadAvailable(Nanos now, bool& received);
+  // Keeps a byte read, or loses it when the line could not have carried it yet.
+  bool Keep(uint8_t byte, Nanos arrived);
+  // The line time the far end has had since the last look, a stop included.
+  void AddLineTime();
   // Writes what waits; false when the far end failed.
   bool WritePending();
   // Whether a connect() under way has finished; false when it failed.
   bool FinishConnecting(bool& finished);
-  void PauseReading();
-  void ResumeReading();
 
   WallClock& clock_;
   int fd_ = -1;
   Kind kind_ = Kind::kTerminal;
   bool connecting_ = false;
-  bool reading_paused_ = false;
   bool write_runs_ = false;
   Nanos retry_at_ = 0;
   LineSettings settings_;
@@ -129,6 +142,14 @@ class StreamLine : public SerialLine {
   static constexpr int kFrameLeadCharacters = 3;
   // One character time after the last byte of a frame has left: no reply is earlier.
   Nanos reply_not_before_ = 0;
+  // How much the far end may send at once: line time it has had and not used,
+  // up to the burst (and what a stop of the process let it send meanwhile).
+  Nanos line_time_ = 0;
+  Nanos line_time_counted_at_ = 0;  // the wall's time of the last look
+  Nanos stalled_counted_ = 0;       // the clock's stop time by then
+  bool losing_ = false;              // bytes lost since the last byte kept
+  bool last_taken_lost_before_ = false;
+  uint64_t bytes_lost_ = 0;
   FixedRing<Arrival, kReceiveCapacity> received_;
   FixedRing<uint8_t, kSendCapacity> pending_;
 };
