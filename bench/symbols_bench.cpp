@@ -24,13 +24,25 @@ struct Loaded {
   debugger::SymbolFileLoader loader{table};
 };
 
-void LoadDebugInformationOf32KProgram(benchmark::State& state) {
-  platform::VirtualClock clock;
+platform::PcSettings InBigProgramDirectory() {
   platform::PcSettings settings;
   settings.current_directory = QUIV_BIG_PROGRAM_DIR;
-  auto pc = std::make_unique<platform::Pc>(clock, settings);
-  board_link::FileServices files(pc->dos);
-  auto loaded = std::make_unique<Loaded>();
+  return settings;
+}
+// A PC whose current directory holds BIG.PRG and its debug file, and a table
+// to load them into.
+struct BigProgramPc {
+  platform::VirtualClock clock;
+  platform::PcSettings settings = InBigProgramDirectory();
+  std::unique_ptr<platform::Pc> pc = std::make_unique<platform::Pc>(clock, settings);
+  board_link::FileServices files{pc->dos};
+  std::unique_ptr<Loaded> loaded = std::make_unique<Loaded>();
+};
+
+void LoadDebugInformationOf32KProgram(benchmark::State& state) {
+  BigProgramPc big;
+  board_link::FileServices& files = big.files;
+  Loaded* loaded = big.loaded.get();
   for (auto _ : state) {
     loaded->table.Clear();
     const debugger::SymbolLoad result = loaded->loader.LoadFile(files, "BIG.DBG");
@@ -42,15 +54,12 @@ void LoadDebugInformationOf32KProgram(benchmark::State& state) {
 BENCHMARK(LoadDebugInformationOf32KProgram)->Unit(benchmark::kMillisecond);
 
 void UnassembleLine(benchmark::State& state) {
-  platform::VirtualClock clock;
-  platform::PcSettings settings;
-  settings.current_directory = QUIV_BIG_PROGRAM_DIR;
-  auto pc = std::make_unique<platform::Pc>(clock, settings);
-  board_link::FileServices files(pc->dos);
-  auto loaded = std::make_unique<Loaded>();
+  BigProgramPc big;
+  board_link::FileServices& files = big.files;
+  Loaded* loaded = big.loaded.get();
   const bool with_names = state.range(0) != 0;
   if (with_names && !loaded->loader.LoadFile(files, "BIG.DBG").ok()) state.SkipWithError("BIG.dbg does not load");
-  console::Screen screen(*pc);
+  console::Screen screen(*big.pc);
   debugger::DebugConsole transcript(screen);
   // routine1: LDA var1 at 800E, as the listing's block holds it.
   constexpr std::array<uint8_t, 2> kInstruction = {0xA5, 0x01};

@@ -397,26 +397,13 @@ void RunOut(LinkRig& rig, bool board_far_end) {
   rig.serial.FlushRx();
 }
 
-// Bytes that never repeat in a row of any length the memories hold, so that a
-// copy of them shifted by any amount differs (Pattern repeats every 251).
-std::vector<uint8_t> Unrepeating(std::size_t count) {
-  std::vector<uint8_t> bytes(count);
-  uint32_t state = 0x2545F491;
-  for (uint8_t& byte : bytes) {
-    state ^= state << 13;
-    state ^= state >> 17;
-    state ^= state << 5;
-    byte = static_cast<uint8_t>(state >> 24);
-  }
-  return bytes;
-}
 
 // Puts the bench as every input finds it: a fresh board holding the pattern,
 // nothing on record, the PC just past a timer tick.
 void PrepareBench(LinkRig& rig, bool board_far_end) {
   if (board_far_end) {
     rig.board_line.ReplaceBoard();
-    static const std::vector<uint8_t> fill = Unrepeating(board::kMemorySize);
+    static const std::vector<uint8_t> fill = UnrepeatingBytes(board::kMemorySize);
     std::copy(fill.begin(), fill.end(), rig.board().program_memory().begin());
     std::copy(fill.begin(), fill.end(), rig.board().video_memory().begin());
     rig.board_line.ClearTraffic();

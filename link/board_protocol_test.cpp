@@ -329,18 +329,6 @@ TEST(BoardProtocolReplies, RefusalsTimeOutsAndBadChecksumsRepeatOnlyWhereTheKind
   }
 }
 
-// Bytes without a period, so that a copy rotated by any amount shows.
-std::vector<uint8_t> NoisyBytes(std::size_t count) {
-  std::vector<uint8_t> bytes(count);
-  uint32_t state = 0x2545F491;
-  for (uint8_t& byte : bytes) {
-    state ^= state << 13;
-    state ^= state >> 17;
-    state ^= state << 5;
-    byte = static_cast<uint8_t>(state);
-  }
-  return bytes;
-}
 
 // A board that starts a read's reply just after the PC has given up on it and
 // then sends all of it, as a late board does: the read fails, or returns
@@ -391,7 +379,7 @@ TEST(BoardProtocolLateReply, NoByteOfAnAbandonedReplyIsTakenForALaterOne) {
       on_time = rig->board_line.traffic()[before_wait == 0 ? kMemoryFrameHeader : before_wait].time - tick;
     }
     auto rig = std::make_unique<LinkRig>();
-    const std::vector<uint8_t> expected = NoisyBytes(c.n);
+    const std::vector<uint8_t> expected = UnrepeatingBytes(c.n);
     std::copy(expected.begin(), expected.end(), rig->board().video_memory().begin());
     const Nanos tick = place_wait(*rig);
     const Nanos time_out = tick + kReadByteTicks * kTick;

@@ -266,4 +266,19 @@ inline std::vector<uint8_t> Pattern(std::size_t count, uint8_t seed = 0) {
   return bytes;
 }
 
+// Bytes that never repeat in a row of any length the memories hold, so that a
+// copy of them shifted or rotated by any amount differs (Pattern repeats every
+// 251).
+inline std::vector<uint8_t> UnrepeatingBytes(std::size_t count) {
+  std::vector<uint8_t> bytes(count);
+  uint32_t state = 0x2545F491;
+  for (uint8_t& byte : bytes) {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    byte = static_cast<uint8_t>(state >> 24);
+  }
+  return bytes;
+}
+
 }  // namespace board_link::bench
